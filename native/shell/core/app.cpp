@@ -1,0 +1,405 @@
+#include "shell/app.h"
+
+#include <glib.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <exception>
+
+#include "page_scripts.h"
+
+namespace shell {
+
+struct App::PageListener {
+  ListenerId id;
+  std::string window;
+  std::string event;
+  std::int64_t handler;
+};
+
+struct App::NativeListener {
+  ListenerId id;
+  std::string event;
+  EventHandler handler;
+  std::optional<std::string> target;
+};
+
+namespace {
+
+constexpr std::string_view kPluginPrefix = "plugin:";
+constexpr std::string_view kEventPlugin = "event";
+
+std::string dump(const Json& value) {
+  return value.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+// "plugin:<name>|<command>" → {name, command}; nothing for other keys.
+std::optional<std::pair<std::string, std::string>> split_plugin_key(std::string_view key) {
+  if (!key.starts_with(kPluginPrefix)) return std::nullopt;
+  key.remove_prefix(kPluginPrefix.size());
+  const auto bar = key.find('|');
+  if (bar == std::string_view::npos) return std::nullopt;
+  return std::pair{std::string(key.substr(0, bar)), std::string(key.substr(bar + 1))};
+}
+
+}  // namespace
+
+App::App(AppConfig config, Platform& platform, const AccessTable& access, AppOptions options)
+    : config_(std::move(config)), platform_(platform), access_(access), options_(options) {
+  platform_.set_events(this);
+}
+
+App::~App() { platform_.set_events(nullptr); }
+
+void App::set_command_handler(CommandHandler handler) { commands_ = std::move(handler); }
+
+void App::add_plugin(Plugin plugin) { plugins_.push_back(std::move(plugin)); }
+
+void App::set_setup(std::function<void(App&)> setup) { setup_ = std::move(setup); }
+
+void App::on_window_event(std::function<void(const WindowEvent&)> handler) {
+  window_handlers_.push_back(std::move(handler));
+}
+
+void App::on_exit_request(std::function<void(ExitRequest&)> handler) {
+  exit_handlers_.push_back(std::move(handler));
+}
+
+void App::on_page_load(std::function<void(const PageLoadEvent&)> handler) {
+  page_load_handlers_.push_back(std::move(handler));
+}
+
+void App::reserve_event_prefix(std::string prefix) { reserved_prefixes_.push_back(std::move(prefix)); }
+
+int App::run() { return platform_.run(); }
+
+void App::request_exit(int code) {
+  if (on_exit_requested(code)) platform_.quit(code);
+}
+
+void App::exit(int code) { platform_.quit(code); }
+
+std::string App::local_url(std::string_view path) const {
+  const std::string base = config_.dev_url.empty() ? config_.local.origin() : config_.dev_url;
+  return base + std::string(path);
+}
+
+bool App::is_local_url(std::string_view url) const {
+  const auto origin = origin_of(url);
+  if (!origin) return false;
+  if (origin->scheme == config_.local.scheme && origin->host == config_.local.host &&
+      origin->port == default_port(origin->scheme)) {
+    return true;
+  }
+  if (config_.dev_url.empty()) return false;
+  return origin == origin_of(config_.dev_url);
+}
+
+std::string App::page_scripts_for(const WindowConfig& window) const {
+  const Json meta = {{"currentWindow", {{"label", window.label}}},
+                     {"currentWebview", {{"label", window.label}}}};
+  const auto& sources = page_script_sources();
+  std::string script = sources.at("core") + "(" + dump(meta) + ");\n";
+  for (const auto& plugin : plugins_) {
+    if (plugin.script.empty()) continue;
+    // One plugin's broken script must not take the others down.
+    script += "try {\n" + plugin.script + "\n} catch (e) { console.error('page script of " +
+              plugin.name + " failed', e); }\n";
+  }
+  return script;
+}
+
+WindowSpec App::spec_for(const WindowConfig& window) const {
+  WindowSpec spec;
+  spec.config = window;
+  spec.url = window.url.starts_with('/') ? local_url(window.url) : window.url;
+  spec.local = is_local_url(spec.url);
+  spec.scripts.push_back({page_scripts_for(window)});
+  return spec;
+}
+
+bool App::create_window(const WindowConfig& window) {
+  if (platform_.has_window(window.label)) return false;
+  return platform_.create_window(spec_for(window));
+}
+
+// --- Platform events -------------------------------------------------------------------
+
+void App::on_ready() {
+  ready_ = true;
+  // The windows shown at start come first and load at once; the hidden ones load after the
+  // first page has finished, so that nothing delays the first window.
+  std::vector<const WindowConfig*> order;
+  for (const auto& w : config_.windows) if (w.visible) order.push_back(&w);
+  for (const auto& w : config_.windows) if (!w.visible) order.push_back(&w);
+  for (const WindowConfig* w : order) {
+    WindowSpec spec = spec_for(*w);
+    spec.config.visible = false;
+    spec.load_now = w->visible;
+    if (!platform_.create_window(spec)) {
+      std::fprintf(stderr, "shell: cannot create window %s\n", w->label.c_str());
+      continue;
+    }
+    if (!spec.load_now) deferred_loads_.push_back(w->label);
+  }
+  for (auto& plugin : plugins_) {
+    if (plugin.setup) plugin.setup(*this);
+  }
+  if (setup_) setup_(*this);
+  for (const auto& w : config_.windows) {
+    if (w.visible && platform_.is_visible(w.label) == false) platform_.show(w.label);
+  }
+  if (std::none_of(config_.windows.begin(), config_.windows.end(), [](auto& w) { return w.visible; })) {
+    on_page_load({}, {}, LoadPhase::Finished);
+  }
+}
+
+void App::on_message(const Caller& caller, std::string message, Responder respond) {
+  dispatch(caller, message, std::move(respond));
+}
+
+bool App::on_close_requested(const std::string& label) {
+  CloseRequest request{label};
+  const WindowEvent event{WindowEventKind::CloseRequested, label, &request, {}};
+  for (auto& handler : window_handlers_) handler(event);
+  return !request.prevented;
+}
+
+void App::on_destroyed(const std::string& label) {
+  std::erase_if(page_listeners_, [&](const PageListener& l) { return l.window == label; });
+  std::erase(deferred_loads_, label);
+  const WindowEvent event{WindowEventKind::Destroyed, label, nullptr, {}};
+  for (auto& handler : window_handlers_) handler(event);
+}
+
+void App::on_focus_changed(const std::string& label, bool focused) {
+  const WindowEvent event{focused ? WindowEventKind::Focused : WindowEventKind::Blurred, label, nullptr, {}};
+  for (auto& handler : window_handlers_) handler(event);
+}
+
+void App::on_page_load(const std::string& label, const std::string& url, LoadPhase phase) {
+  if (phase == LoadPhase::Committed) {
+    // The old document and its listeners are gone.
+    std::erase_if(page_listeners_, [&](const PageListener& l) { return l.window == label; });
+  }
+  if (phase == LoadPhase::Finished && !deferred_loads_.empty()) {
+    auto labels = std::exchange(deferred_loads_, {});
+    for (const auto& l : labels) {
+      for (const auto& w : config_.windows) {
+        if (w.label == l) platform_.load_url(l, spec_for(w).url);
+      }
+    }
+  }
+  if (label.empty()) return;
+  const PageLoadEvent event{label, url, phase};
+  for (auto& handler : page_load_handlers_) handler(event);
+}
+
+void App::on_theme_changed(const std::string& label, Theme theme) {
+  const WindowEvent event{WindowEventKind::ThemeChanged, label, nullptr, theme};
+  for (auto& handler : window_handlers_) handler(event);
+}
+
+bool App::on_exit_requested(int code) {
+  ExitRequest request{code};
+  for (auto& handler : exit_handlers_) handler(request);
+  return !request.prevented;
+}
+
+// --- Command channel -------------------------------------------------------------------
+
+void App::dispatch(const Caller& from, std::string_view message, Responder respond) {
+  if (message.size() > options_.max_message_bytes) {
+    respond(Reply::error("message of " + std::to_string(message.size()) + " bytes is over the limit of " +
+                         std::to_string(options_.max_message_bytes)));
+    return;
+  }
+  const Json parsed = Json::parse(message, nullptr, false);
+  if (parsed.is_discarded() || !parsed.is_object() || !parsed.contains("cmd") || !parsed["cmd"].is_string()) {
+    respond(Reply::error("malformed message: expected a JSON object with a command name"));
+    return;
+  }
+  const std::string command = parsed["cmd"].get<std::string>();
+  Payload payload = Json::object();
+  if (const auto it = parsed.find("bytes"); it != parsed.end()) {
+    if (!it->is_string()) {
+      respond(Reply::error("malformed message: bytes must be base64 text"));
+      return;
+    }
+    gsize length = 0;
+    guchar* data = g_base64_decode(it->get_ref<const std::string&>().c_str(), &length);
+    payload = Bytes(data, data + length);
+    g_free(data);
+  } else if (const auto p = parsed.find("payload"); p != parsed.end()) {
+    payload = *p;
+  }
+
+  Caller caller = from;
+  caller.local = is_local_url(caller.url);
+  if (caller.webview.empty()) caller.webview = caller.window;
+  Invocation call(command, std::move(payload), std::move(caller), std::move(respond));
+  run_command(call);
+}
+
+void App::run_command(Invocation& call) {
+  const std::string& key = call.command();
+  const Caller& caller = call.caller();
+  if (!caller.main_frame) {
+    call.reject("Command " + key + " not allowed from a frame inside the page");
+    return;
+  }
+
+  const PluginCommandFn* plugin_command = nullptr;
+  bool event_command = false;
+  std::string plugin_name, command_name;
+  if (auto split = split_plugin_key(key)) {
+    std::tie(plugin_name, command_name) = *split;
+    if (plugin_name == kEventPlugin) {
+      event_command = command_name == "listen" || command_name == "unlisten" || command_name == "emit" ||
+                      command_name == "emit_to";
+    }
+    for (const auto& plugin : plugins_) {
+      if (plugin.name != plugin_name) continue;
+      for (const auto& c : plugin.commands) {
+        if (c.name == command_name) plugin_command = &c.run;
+      }
+    }
+  }
+  const bool app_command = !plugin_command && !event_command && commands_.names.contains(key);
+  if (!plugin_command && !event_command && !app_command) {
+    call.reject("Command " + key + " not found");
+    return;
+  }
+
+  const AccessDecision decision =
+      decide(access_, {key, caller.window, caller.webview, caller.local, caller.url});
+  if (!decision.allowed) {
+    call.reject("Command " + key + " not allowed by ACL");
+    return;
+  }
+
+  try {
+    if (event_command) {
+      serve_event_plugin(call, command_name);
+    } else if (plugin_command) {
+      (*plugin_command)(call, CommandContext{*this, decision.scopes});
+    } else {
+      commands_.invoke(call);
+    }
+  } catch (const std::exception& e) {
+    call.reject("Command " + key + " failed: " + e.what());
+  }
+}
+
+// --- Event bus -------------------------------------------------------------------------
+
+void App::serve_event_plugin(Invocation& call, const std::string& command) {
+  const Json* args = std::get_if<Json>(&call.payload());
+  if (!args || !args->is_object()) {
+    call.reject("invalid args for command plugin:event|" + command + ": expected a JSON object");
+    return;
+  }
+  const auto text = [&](const char* key) -> std::optional<std::string> {
+    const auto it = args->find(key);
+    if (it == args->end() || !it->is_string()) return std::nullopt;
+    return it->get<std::string>();
+  };
+  const auto event = text("event");
+  if (!event || !is_valid_event_name(*event)) {
+    call.reject("invalid args `event` for command `" + command +
+                "`: event names are made of letters, digits, '-', '/', ':' and '_'");
+    return;
+  }
+  const Caller& caller = call.caller();
+
+  if (command == "listen") {
+    const auto handler = args->find("handler");
+    if (handler == args->end() || !handler->is_number_integer()) {
+      call.reject("invalid args `handler` for command `listen`: expected a callback id");
+      return;
+    }
+    const ListenerId id = next_listener_++;
+    page_listeners_.push_back({id, caller.window, *event, handler->get<std::int64_t>()});
+    call.resolve(id);
+    return;
+  }
+  if (command == "unlisten") {
+    const auto id = args->find("eventId");
+    if (id == args->end() || !id->is_number_unsigned()) {
+      call.reject("invalid args `eventId` for command `unlisten`: expected a listener id");
+      return;
+    }
+    const auto value = id->get<ListenerId>();
+    std::erase_if(page_listeners_, [&](const PageListener& l) { return l.id == value && l.window == caller.window; });
+    call.resolve();
+    return;
+  }
+
+  for (const auto& prefix : reserved_prefixes_) {
+    if (event->starts_with(prefix)) {
+      call.reject("event " + *event + " can only be emitted by the application");
+      return;
+    }
+  }
+  Event e{*event, args->value("payload", Json()), EventSource{false, caller.window, caller.url, caller.local}, {}};
+  if (command == "emit_to") {
+    const auto target = text("target");
+    if (!target) {
+      call.reject("invalid args `target` for command `emit_to`: expected a window label");
+      return;
+    }
+    e.target = *target;
+  }
+  call.resolve();
+  deliver(e);
+}
+
+ListenerId App::listen(std::string name, EventHandler handler, std::optional<std::string> target) {
+  const ListenerId id = next_listener_++;
+  native_listeners_.push_back({id, std::move(name), std::move(handler), std::move(target)});
+  return id;
+}
+
+void App::unlisten(ListenerId id) {
+  std::erase_if(native_listeners_, [&](const NativeListener& l) { return l.id == id; });
+  std::erase_if(page_listeners_, [&](const PageListener& l) { return l.id == id; });
+}
+
+bool App::emit(const std::string& name, const Json& payload) {
+  if (!is_valid_event_name(name)) return false;
+  deliver({name, payload, EventSource{}, {}});
+  return true;
+}
+
+bool App::emit_to(const std::string& label, const std::string& name, const Json& payload) {
+  if (!is_valid_event_name(name)) return false;
+  deliver({name, payload, EventSource{}, label});
+  return true;
+}
+
+void App::deliver(const Event& event) {
+  const Json source = event.source.native
+                          ? Json{{"kind", "native"}}
+                          : Json{{"kind", "page"}, {"window", event.source.window}, {"url", event.source.url}};
+  // Copy first: a handler may listen or unlisten while we walk.
+  const auto pages = page_listeners_;
+  for (const auto& l : pages) {
+    if (l.event != event.name || (event.target && *event.target != l.window)) continue;
+    const Json message = {{"id", l.id}, {"handler", l.handler}, {"event", event.name},
+                          {"payload", event.payload}, {"source", source}};
+    platform_.evaluate_script(l.window, "window.__SHELL__&&window.__SHELL__.__dispatch(" + dump(message) + ")");
+  }
+  const auto natives = native_listeners_;
+  for (const auto& l : natives) {
+    if (l.event != event.name) continue;
+    if (l.target && event.target && *l.target != *event.target) continue;
+    l.handler(event);
+  }
+}
+
+bool Platform::has_window(const std::string& label) const {
+  const auto labels = window_labels();
+  return std::find(labels.begin(), labels.end(), label) != labels.end();
+}
+
+}  // namespace shell

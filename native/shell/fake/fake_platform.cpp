@@ -1,0 +1,206 @@
+#include "shell/fake_platform.h"
+
+namespace shell {
+
+int FakePlatform::run() {
+  if (events_) events_->on_ready();
+  drain();
+  return exit_code_.value_or(0);
+}
+
+void FakePlatform::quit(int code) {
+  record("quit " + std::to_string(code));
+  if (!exit_code_) exit_code_ = code;
+}
+
+void FakePlatform::post(std::function<void()> task) { tasks_.push_back(std::move(task)); }
+
+void FakePlatform::drain() {
+  while (!tasks_.empty()) {
+    auto task = std::move(tasks_.front());
+    tasks_.pop_front();
+    task();
+  }
+}
+
+bool FakePlatform::create_window(const WindowSpec& spec) {
+  const auto& label = spec.config.label;
+  if (windows_.contains(label)) return false;
+  Window w;
+  w.spec = spec;
+  w.visible = spec.config.visible;
+  w.skip_taskbar = spec.config.skip_taskbar;
+  w.closable = spec.config.closable;
+  w.resizable = spec.config.resizable;
+  w.title = spec.config.title;
+  w.size = {spec.config.width, spec.config.height};
+  w.url = spec.load_now ? spec.url : "";
+  windows_.emplace(label, std::move(w));
+  record("create " + label + (spec.load_now ? " " + spec.url : " (deferred)"));
+  return true;
+}
+
+bool FakePlatform::destroy_window(const std::string& label) {
+  if (windows_.erase(label) == 0) return false;
+  record("destroy " + label);
+  if (events_) events_->on_destroyed(label);
+  return true;
+}
+
+std::vector<std::string> FakePlatform::window_labels() const {
+  std::vector<std::string> labels;
+  for (const auto& [label, _] : windows_) labels.push_back(label);
+  return labels;
+}
+
+bool FakePlatform::op(const std::string& what, const std::string& label, const std::function<void(Window&)>& f) {
+  const auto it = windows_.find(label);
+  if (it == windows_.end()) return false;
+  record(what + " " + label);
+  f(it->second);
+  return true;
+}
+
+FakePlatform::Window* FakePlatform::window(const std::string& label) {
+  const auto it = windows_.find(label);
+  return it == windows_.end() ? nullptr : &it->second;
+}
+
+bool FakePlatform::show(const std::string& label) { return op("show", label, [](Window& w) { w.visible = true; }); }
+bool FakePlatform::hide(const std::string& label) {
+  return op("hide", label, [](Window& w) { w.visible = false; w.focused = false; });
+}
+bool FakePlatform::focus(const std::string& label) { return op("focus", label, [](Window& w) { w.focused = true; }); }
+bool FakePlatform::unminimize(const std::string& label) {
+  return op("unminimize", label, [](Window& w) { w.minimized = false; });
+}
+
+bool FakePlatform::request_close(const std::string& label) {
+  if (!windows_.contains(label)) return false;
+  record("request_close " + label);
+  if (!events_ || events_->on_close_requested(label)) destroy_window(label);
+  return true;
+}
+
+std::optional<bool> FakePlatform::is_visible(const std::string& label) const {
+  const auto it = windows_.find(label);
+  if (it == windows_.end()) return std::nullopt;
+  return it->second.visible;
+}
+
+bool FakePlatform::set_title(const std::string& label, const std::string& title) {
+  return op("title", label, [&](Window& w) { w.title = title; });
+}
+bool FakePlatform::set_skip_taskbar(const std::string& label, bool skip) {
+  return op(skip ? "skip_taskbar" : "taskbar", label, [&](Window& w) { w.skip_taskbar = skip; });
+}
+bool FakePlatform::set_closable(const std::string& label, bool closable) {
+  return op(closable ? "closable" : "not_closable", label, [&](Window& w) { w.closable = closable; });
+}
+bool FakePlatform::set_resizable(const std::string& label, bool resizable) {
+  return op(resizable ? "resizable" : "not_resizable", label, [&](Window& w) { w.resizable = resizable; });
+}
+bool FakePlatform::set_theme(const std::string& label, std::optional<Theme> theme) {
+  const char* name = !theme ? "theme_system" : *theme == Theme::Dark ? "theme_dark" : "theme_light";
+  return op(name, label, [&](Window& w) { w.theme = theme; });
+}
+std::optional<Theme> FakePlatform::theme(const std::string& label) const {
+  const auto it = windows_.find(label);
+  if (it == windows_.end()) return std::nullopt;
+  return it->second.theme.value_or(Theme::Light);
+}
+std::optional<double> FakePlatform::scale_factor(const std::string& label) const {
+  const auto it = windows_.find(label);
+  if (it == windows_.end()) return std::nullopt;
+  return it->second.scale;
+}
+std::optional<Point> FakePlatform::outer_position(const std::string& label) const {
+  const auto it = windows_.find(label);
+  if (it == windows_.end()) return std::nullopt;
+  return it->second.position;
+}
+std::optional<Size> FakePlatform::outer_size(const std::string& label) const {
+  const auto it = windows_.find(label);
+  if (it == windows_.end()) return std::nullopt;
+  return it->second.size;
+}
+bool FakePlatform::set_position(const std::string& label, Point logical) {
+  return op("position", label, [&](Window& w) { w.position = {logical.x * w.scale, logical.y * w.scale}; });
+}
+bool FakePlatform::center(const std::string& label) { return op("center", label, [](Window&) {}); }
+bool FakePlatform::start_dragging(const std::string& label) { return op("drag", label, [](Window&) {}); }
+
+bool FakePlatform::load_url(const std::string& label, const std::string& url) {
+  return op("load " + url, label, [&](Window& w) { w.url = url; });
+}
+
+std::string FakePlatform::url(const std::string& label) const {
+  const auto it = windows_.find(label);
+  return it == windows_.end() ? std::string() : it->second.url;
+}
+
+bool FakePlatform::evaluate_script(const std::string& label, const std::string& script) {
+  const auto it = windows_.find(label);
+  if (it == windows_.end()) return false;
+  it->second.scripts.push_back(script);
+  record("eval " + label);
+  return true;
+}
+
+std::vector<std::string> FakePlatform::log_lines(const std::string& prefix) const {
+  std::vector<std::string> lines;
+  for (const auto& line : log_) {
+    if (line.starts_with(prefix)) lines.push_back(line);
+  }
+  return lines;
+}
+
+std::optional<Reply> FakePlatform::send(const std::string& label, const std::string& message,
+                                        std::optional<std::string> url, bool main_frame) {
+  std::optional<Reply> answer;
+  const auto it = windows_.find(label);
+  Caller caller{label, label, url.value_or(it == windows_.end() ? std::string() : it->second.url), main_frame, false};
+  if (events_) events_->on_message(caller, message, [&answer](Reply r) { answer = std::move(r); });
+  drain();
+  return answer;
+}
+
+bool FakePlatform::user_close(const std::string& label) {
+  if (!windows_.contains(label)) return false;
+  if (events_ && !events_->on_close_requested(label)) return false;
+  destroy_window(label);
+  return true;
+}
+
+void FakePlatform::finish_load(const std::string& label) {
+  const auto it = windows_.find(label);
+  if (it == windows_.end() || !events_) return;
+  const std::string url = it->second.url;
+  events_->on_page_load(label, url, LoadPhase::Started);
+  events_->on_page_load(label, url, LoadPhase::Committed);
+  events_->on_page_load(label, url, LoadPhase::Finished);
+  drain();
+}
+
+void FakePlatform::change_theme(const std::string& label, Theme theme) {
+  if (events_) events_->on_theme_changed(label, theme);
+}
+
+bool FakePlatform::end_session(int code) {
+  const bool allowed = !events_ || events_->on_exit_requested(code);
+  if (allowed) quit(code);
+  return allowed;
+}
+
+std::vector<std::string> FakePlatform::dispatched(const std::string& label) const {
+  static const std::string prefix = "window.__SHELL__&&window.__SHELL__.__dispatch(";
+  std::vector<std::string> out;
+  const auto it = windows_.find(label);
+  if (it == windows_.end()) return out;
+  for (const auto& s : it->second.scripts) {
+    if (s.starts_with(prefix) && s.ends_with(")")) out.push_back(s.substr(prefix.size(), s.size() - prefix.size() - 1));
+  }
+  return out;
+}
+
+}  // namespace shell

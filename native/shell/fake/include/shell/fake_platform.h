@@ -1,0 +1,99 @@
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "shell/platform.h"
+
+namespace shell {
+
+// A platform without a display: it keeps each window's state, records every operation as a
+// line ("show welcome", "eval main ..."), and lets a test raise what a user or a page does.
+class FakePlatform final : public Platform {
+public:
+  struct Window {
+    WindowSpec spec;
+    bool visible = false;
+    bool focused = false;
+    bool minimized = false;
+    bool skip_taskbar = false;
+    bool closable = true;
+    bool resizable = true;
+    std::string title;
+    std::string url;
+    std::optional<Theme> theme;
+    double scale = 1.0;
+    Point position;
+    Size size;
+    std::vector<std::string> scripts;  // evaluated, in order
+  };
+
+  void set_events(PlatformEvents* events) override { events_ = events; }
+  int run() override;
+  void quit(int code) override;
+  void post(std::function<void()> task) override;
+
+  bool create_window(const WindowSpec& spec) override;
+  bool destroy_window(const std::string& label) override;
+  std::vector<std::string> window_labels() const override;
+
+  bool show(const std::string& label) override;
+  bool hide(const std::string& label) override;
+  bool focus(const std::string& label) override;
+  bool unminimize(const std::string& label) override;
+  bool request_close(const std::string& label) override;
+  std::optional<bool> is_visible(const std::string& label) const override;
+  bool set_title(const std::string& label, const std::string& title) override;
+  bool set_skip_taskbar(const std::string& label, bool skip) override;
+  bool set_closable(const std::string& label, bool closable) override;
+  bool set_resizable(const std::string& label, bool resizable) override;
+  bool set_theme(const std::string& label, std::optional<Theme> theme) override;
+  std::optional<Theme> theme(const std::string& label) const override;
+  std::optional<double> scale_factor(const std::string& label) const override;
+  std::optional<Point> outer_position(const std::string& label) const override;
+  std::optional<Size> outer_size(const std::string& label) const override;
+  bool set_position(const std::string& label, Point logical) override;
+  bool center(const std::string& label) override;
+  bool start_dragging(const std::string& label) override;
+  bool load_url(const std::string& label, const std::string& url) override;
+  std::string url(const std::string& label) const override;
+  bool evaluate_script(const std::string& label, const std::string& script) override;
+
+  // --- What a test can do -------------------------------------------------------------
+  Window* window(const std::string& label);
+  const std::vector<std::string>& log() const { return log_; }
+  void clear_log() { log_.clear(); }
+  // Lines of the log that start with `prefix`.
+  std::vector<std::string> log_lines(const std::string& prefix) const;
+
+  // A page in `label` sends `message`; returns the answer (none if the call never answered).
+  std::optional<Reply> send(const std::string& label, const std::string& message,
+                            std::optional<std::string> url = {}, bool main_frame = true);
+  // The user clicks the close button: true when the window closed.
+  bool user_close(const std::string& label);
+  void finish_load(const std::string& label);
+  void change_theme(const std::string& label, Theme theme);
+  bool end_session(int code = 0);
+  // Runs posted tasks until none is left.
+  void drain();
+
+  std::optional<int> exit_code() const { return exit_code_; }
+  // Events delivered to a window's page listeners (payloads of __dispatch calls).
+  std::vector<std::string> dispatched(const std::string& label) const;
+
+private:
+  void record(std::string line) { log_.push_back(std::move(line)); }
+  bool op(const std::string& what, const std::string& label, const std::function<void(Window&)>& f);
+
+  PlatformEvents* events_ = nullptr;
+  std::map<std::string, Window> windows_;
+  std::deque<std::function<void()>> tasks_;
+  std::vector<std::string> log_;
+  std::optional<int> exit_code_;
+};
+
+}  // namespace shell

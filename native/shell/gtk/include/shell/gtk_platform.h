@@ -1,0 +1,71 @@
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+
+#include "shell/assets.h"
+#include "shell/config.h"
+#include "shell/platform.h"
+
+namespace shell {
+
+struct GtkPlatformOptions {
+  LocalOrigin local;                 // scheme and host the embedded pages are served on
+  const AssetTable* assets = nullptr;
+  std::string webext_dir;            // folder of the web-process extension
+  std::string data_dir;              // web storage and cookies
+  std::string cache_dir;
+  bool automation = false;           // let WebDriver control the views
+  std::string automation_name;       // the browser name a WebDriver session asks for
+  std::string version;               // "major.minor.micro"
+};
+
+// GTK 3 and WebKitGTK 4.1. Call init() before anything else touches GTK.
+class GtkPlatform final : public Platform {
+public:
+  // Restricts GDK to X11 (so window placement, capture and key hooks work under XWayland
+  // too) and starts GTK. False when no display can be opened.
+  static bool init(int* argc, char*** argv);
+
+  explicit GtkPlatform(GtkPlatformOptions options);
+  ~GtkPlatform() override;
+
+  void set_events(PlatformEvents* events) override;
+  int run() override;
+  void quit(int code) override;
+  void post(std::function<void()> task) override;
+
+  bool create_window(const WindowSpec& spec) override;
+  bool destroy_window(const std::string& label) override;
+  std::vector<std::string> window_labels() const override;
+
+  bool show(const std::string& label) override;
+  bool hide(const std::string& label) override;
+  bool focus(const std::string& label) override;
+  bool unminimize(const std::string& label) override;
+  bool request_close(const std::string& label) override;
+  std::optional<bool> is_visible(const std::string& label) const override;
+  bool set_title(const std::string& label, const std::string& title) override;
+  bool set_skip_taskbar(const std::string& label, bool skip) override;
+  bool set_closable(const std::string& label, bool closable) override;
+  bool set_resizable(const std::string& label, bool resizable) override;
+  bool set_theme(const std::string& label, std::optional<Theme> theme) override;
+  std::optional<Theme> theme(const std::string& label) const override;
+  std::optional<double> scale_factor(const std::string& label) const override;
+  std::optional<Point> outer_position(const std::string& label) const override;
+  std::optional<Size> outer_size(const std::string& label) const override;
+  bool set_position(const std::string& label, Point logical) override;
+  bool center(const std::string& label) override;
+  bool start_dragging(const std::string& label) override;
+  bool load_url(const std::string& label, const std::string& url) override;
+  std::string url(const std::string& label) const override;
+  bool evaluate_script(const std::string& label, const std::string& script) override;
+
+  struct Impl;
+
+private:
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace shell

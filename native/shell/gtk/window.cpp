@@ -1,0 +1,371 @@
+// Windows and their web views: creation from a WindowSpec, and the per-window operations.
+
+#include <gdk/gdkx.h>
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <cmath>
+#include <cstdio>
+
+#include "shell/gtk_platform.h"
+#include "window_state.h"
+
+namespace shell {
+
+namespace {
+
+constexpr int kMaxCrashes = 3;
+constexpr gint64 kCrashWindowUs = 30 * G_USEC_PER_SEC;
+
+const char* reason_text(WebKitWebProcessTerminationReason reason) {
+  switch (reason) {
+    case WEBKIT_WEB_PROCESS_CRASHED: return "crashed";
+    case WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT: return "exceeded its memory limit";
+    case WEBKIT_WEB_PROCESS_TERMINATED_BY_API: return "was ended";
+  }
+  return "ended";
+}
+
+void on_destroy(GtkWidget*, NativeWindow* w) { w->impl->forget(w); }
+
+gboolean on_delete(GtkWidget*, GdkEvent*, NativeWindow* w) {
+  PlatformEvents* events = w->impl->events;
+  // TRUE keeps the window; GTK destroys it otherwise.
+  return events && !events->on_close_requested(w->label);
+}
+
+gboolean on_focus(GtkWidget*, GdkEventFocus* event, NativeWindow* w) {
+  if (w->impl->events) w->impl->events->on_focus_changed(w->label, event->in != 0);
+  return FALSE;
+}
+
+void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, NativeWindow* w) {
+  PlatformEvents* events = w->impl->events;
+  if (!events) return;
+  const char* uri = webkit_web_view_get_uri(view);
+  const std::string url = uri ? uri : "";
+  switch (event) {
+    case WEBKIT_LOAD_STARTED: events->on_page_load(w->label, url, LoadPhase::Started); break;
+    case WEBKIT_LOAD_COMMITTED: events->on_page_load(w->label, url, LoadPhase::Committed); break;
+    case WEBKIT_LOAD_FINISHED: events->on_page_load(w->label, url, LoadPhase::Finished); break;
+    case WEBKIT_LOAD_REDIRECTED: break;
+  }
+}
+
+// A crashed web process would leave a blank window: load the page again, unless it keeps
+// crashing, which a reload would only repeat.
+void on_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason, NativeWindow* w) {
+  std::fprintf(stderr, "shell: the web process of window %s %s\n", w->label.c_str(), reason_text(reason));
+  if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;
+  const gint64 now = g_get_monotonic_time();
+  std::erase_if(w->crashes, [now](gint64 t) { return now - t > kCrashWindowUs; });
+  w->crashes.push_back(now);
+  if (static_cast<int>(w->crashes.size()) > kMaxCrashes) {
+    std::fprintf(stderr, "shell: window %s crashed %d times in a row; not reloading it again\n", w->label.c_str(),
+                 kMaxCrashes);
+    return;
+  }
+  webkit_web_view_reload(view);
+}
+
+// Pages open no native windows of their own; the application decides which windows exist.
+GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, NativeWindow*) { return nullptr; }
+
+void on_realize(GtkWidget* widget, NativeWindow* w) {
+  GdkWindow* gdk = gtk_widget_get_window(widget);
+  if (!gdk) return;
+  int functions = GDK_FUNC_MOVE;
+  if (w->config.resizable) functions |= GDK_FUNC_RESIZE;
+  if (w->config.closable) functions |= GDK_FUNC_CLOSE;
+  if (w->config.minimizable) functions |= GDK_FUNC_MINIMIZE;
+  if (w->config.maximizable && w->config.resizable) functions |= GDK_FUNC_MAXIMIZE;
+  gdk_window_set_functions(gdk, static_cast<GdkWMFunction>(functions));
+}
+
+}  // namespace
+
+bool GtkPlatform::Impl::create(const WindowSpec& spec) {
+  const WindowConfig& c = spec.config;
+  if (windows.contains(c.label)) return false;
+
+  auto w = std::make_unique<NativeWindow>();
+  w->label = c.label;
+  w->impl = this;
+  w->config = c;
+  w->local = spec.local;
+
+  WebKitUserContentManager* content = webkit_user_content_manager_new();
+  for (const auto& script : spec.scripts) {
+    WebKitUserScript* s =
+        webkit_user_script_new(script.source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(content, s);
+    webkit_user_script_unref(s);
+  }
+  // Embedded pages share one web process; a remote site always gets a process of its own.
+  if (spec.local && anchor) {
+    w->view = WEBKIT_WEB_VIEW(
+        g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", anchor, "user-content-manager", content, nullptr));
+  } else {
+    w->view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
+                                           content, "is-controlled-by-automation", options.automation, nullptr));
+    if (spec.local) anchor = w->view;
+  }
+  g_object_unref(content);
+
+  WebKitSettings* settings = webkit_web_view_get_settings(w->view);
+  webkit_settings_set_enable_developer_extras(settings, options.automation);
+  webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+  if (!c.user_agent.empty()) webkit_settings_set_user_agent(settings, c.user_agent.c_str());
+
+  GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  w->window = window;
+  GtkWindow* gw = GTK_WINDOW(window);
+  gtk_window_set_title(gw, c.title.c_str());
+  gtk_window_set_default_size(gw, static_cast<int>(std::lround(c.width)), static_cast<int>(std::lround(c.height)));
+  if (!c.resizable) {
+    gtk_widget_set_size_request(GTK_WIDGET(w->view), static_cast<int>(std::lround(c.width)),
+                                static_cast<int>(std::lround(c.height)));
+  }
+  gtk_window_set_resizable(gw, c.resizable);
+  gtk_window_set_deletable(gw, c.closable);
+  gtk_window_set_decorated(gw, c.decorations);
+  gtk_window_set_skip_taskbar_hint(gw, c.skip_taskbar);
+  gtk_window_set_skip_pager_hint(gw, c.skip_taskbar);
+  gtk_window_set_keep_above(gw, c.always_on_top);
+  gtk_window_set_accept_focus(gw, TRUE);
+  if (c.center) gtk_window_set_position(gw, GTK_WIN_POS_CENTER);
+  if (c.min_width || c.min_height || c.max_width || c.max_height) {
+    GdkGeometry geometry{};
+    int hints = 0;
+    if (c.min_width || c.min_height) {
+      geometry.min_width = static_cast<int>(c.min_width.value_or(0));
+      geometry.min_height = static_cast<int>(c.min_height.value_or(0));
+      hints |= GDK_HINT_MIN_SIZE;
+    }
+    if (c.max_width || c.max_height) {
+      geometry.max_width = static_cast<int>(c.max_width.value_or(G_MAXSHORT));
+      geometry.max_height = static_cast<int>(c.max_height.value_or(G_MAXSHORT));
+      hints |= GDK_HINT_MAX_SIZE;
+    }
+    gtk_window_set_geometry_hints(gw, nullptr, &geometry, static_cast<GdkWindowHints>(hints));
+  }
+  if (c.parent) {
+    if (NativeWindow* parent = find(*c.parent)) gtk_window_set_transient_for(gw, GTK_WINDOW(parent->window));
+  }
+  if (c.transparent) {
+    if (GdkVisual* visual = gdk_screen_get_rgba_visual(gtk_widget_get_screen(window))) {
+      gtk_widget_set_visual(window, visual);
+    }
+    gtk_widget_set_app_paintable(window, TRUE);
+    const GdkRGBA clear{0, 0, 0, 0};
+    webkit_web_view_set_background_color(w->view, &clear);
+  }
+
+  gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(w->view));
+  gtk_widget_show(GTK_WIDGET(w->view));
+
+  NativeWindow* raw = w.get();
+  g_signal_connect(window, "realize", G_CALLBACK(on_realize), raw);
+  g_signal_connect(window, "delete-event", G_CALLBACK(on_delete), raw);
+  g_signal_connect(window, "destroy", G_CALLBACK(on_destroy), raw);
+  g_signal_connect(window, "focus-in-event", G_CALLBACK(on_focus), raw);
+  g_signal_connect(window, "focus-out-event", G_CALLBACK(on_focus), raw);
+  g_signal_connect(w->view, "load-changed", G_CALLBACK(on_load_changed), raw);
+  g_signal_connect(w->view, "user-message-received", G_CALLBACK(&Impl::on_user_message), raw);
+  g_signal_connect(w->view, "web-process-terminated", G_CALLBACK(on_process_terminated), raw);
+  g_signal_connect(w->view, "create", G_CALLBACK(on_create), raw);
+  windows.emplace(c.label, std::move(w));
+
+  if (spec.load_now) webkit_web_view_load_uri(raw->view, spec.url.c_str());
+  if (c.visible) gtk_widget_show(window);
+  return true;
+}
+
+// --- Platform operations ---------------------------------------------------------------
+
+bool GtkPlatform::create_window(const WindowSpec& spec) { return impl_->create(spec); }
+bool GtkPlatform::destroy_window(const std::string& label) { return impl_->destroy(label); }
+
+std::vector<std::string> GtkPlatform::window_labels() const {
+  std::vector<std::string> labels;
+  for (const auto& [label, _] : impl_->windows) labels.push_back(label);
+  return labels;
+}
+
+bool GtkPlatform::show(const std::string& label) {
+  NativeWindow* w = impl_->find(label);
+  if (!w) return false;
+  gtk_widget_show(w->window);
+  return true;
+}
+
+bool GtkPlatform::hide(const std::string& label) {
+  NativeWindow* w = impl_->find(label);
+  if (!w) return false;
+  gtk_widget_hide(w->window);
+  return true;
+}
+
+bool GtkPlatform::focus(const std::string& label) {
+  NativeWindow* w = impl_->find(label);
+  if (!w) return false;
+  guint32 time = gtk_get_current_event_time();
+  if (time == GDK_CURRENT_TIME) {
+    if (GdkWindow* gdk = gtk_widget_get_window(w->window)) time = gdk_x11_get_server_time(gdk);
+  }
+  gtk_window_present_with_time(GTK_WINDOW(w->window), time);
+  return true;
+}
+
+bool GtkPlatform::unminimize(const std::string& label) {
+  NativeWindow* w = impl_->find(label);
+  if (!w) return false;
+  gtk_window_deiconify(GTK_WINDOW(w->window));
+  return true;
+}
+
+bool GtkPlatform::request_close(const std::string& label) {
+  NativeWindow* w = impl_->find(label);
+  if (!w) return false;
+  gtk_window_close(GTK_WINDOW(w->window));
+  return true;
+}
+
+std::optional<bool> GtkPlatform::is_visible(const std::string& label) const {
+  NativeWindow* w = impl_->find(label);
+  if (!w) return std::nullopt;
+  return gtk_widget_get_visible(w->window) != FALSE;
+}
+
+bool GtkPlatform::set_title(const std::string& label, const std::string& title) {
+  NativeWindow* w = impl_->find(label);
+  if (!w) return false;
+  gtk_window_set_title(GTK_WINDOW(w->window), title.c_str());
+  return true;
+}
+
+bool GtkPlatform::set_skip_taskbar(const std::string& label, bool skip) {
+  NativeWindow* w = impl_->find(label);
+  if (!w) return false;
+  gtk_window_set_skip_taskbar_hint(GTK_WINDOW(w->window), skip);
+  gtk_window_set_skip_pager_hint(GTK_WINDOW(w->window), skip);
+  return true;
+}
+
+bool GtkPlatform::set_closable(const std::string& label, bool closable) {
+  NativeWindow* w = impl_->find(label);
+  if (!w) return false;
+  w->config.closable = closable;
+  gtk_window_set_deletable(GTK_WINDOW(w->window), closable);
+  if (gtk_widget_get_realized(w->window)) on_realize(w->window, w);
+  return true;
+}
+
+bool GtkPlatform::set_resizable(const std::string& label, bool resizable) {
+  NativeWindow* w = impl_->find(label);
+  if (!w) return false;
+  w->config.resizable = resizable;
+  gtk_window_set_resizable(GTK_WINDOW(w->window), resizable);
+  if (gtk_widget_get_realized(w->window)) on_realize(w->window, w);
+  return true;
+}
+
+bool GtkPlatform::set_theme(const std::string& label, std::optional<Theme> theme) {
+  NativeWindow* w = impl_->find(label);
+  if (!w) return false;
+  w->theme = theme;
+  return true;
+}
+
+std::optional<Theme> GtkPlatform::theme(const std::string& label) const {
+  NativeWindow* w = impl_->find(label);
+  if (!w) return std::nullopt;
+  if (w->theme) return w->theme;
+  return system_theme();
+}
+
+std::optional<double> GtkPlatform::scale_factor(const std::string& label) const {
+  NativeWindow* w = impl_->find(label);
+  if (!w) return std::nullopt;
+  return static_cast<double>(gtk_widget_get_scale_factor(w->window));
+}
+
+std::optional<Point> GtkPlatform::outer_position(const std::string& label) const {
+  NativeWindow* w = impl_->find(label);
+  if (!w) return std::nullopt;
+  const double scale = gtk_widget_get_scale_factor(w->window);
+  if (GdkWindow* gdk = gtk_widget_get_window(w->window)) {
+    GdkRectangle frame;
+    gdk_window_get_frame_extents(gdk, &frame);
+    return Point{frame.x * scale, frame.y * scale};
+  }
+  int x = 0, y = 0;
+  gtk_window_get_position(GTK_WINDOW(w->window), &x, &y);
+  return Point{x * scale, y * scale};
+}
+
+std::optional<Size> GtkPlatform::outer_size(const std::string& label) const {
+  NativeWindow* w = impl_->find(label);
+  if (!w) return std::nullopt;
+  const double scale = gtk_widget_get_scale_factor(w->window);
+  if (GdkWindow* gdk = gtk_widget_get_window(w->window)) {
+    GdkRectangle frame;
+    gdk_window_get_frame_extents(gdk, &frame);
+    return Size{frame.width * scale, frame.height * scale};
+  }
+  int width = 0, height = 0;
+  gtk_window_get_size(GTK_WINDOW(w->window), &width, &height);
+  return Size{width * scale, height * scale};
+}
+
+bool GtkPlatform::set_position(const std::string& label, Point logical) {
+  NativeWindow* w = impl_->find(label);
+  if (!w) return false;
+  gtk_window_move(GTK_WINDOW(w->window), static_cast<int>(std::lround(logical.x)),
+                  static_cast<int>(std::lround(logical.y)));
+  return true;
+}
+
+bool GtkPlatform::center(const std::string& label) {
+  NativeWindow* w = impl_->find(label);
+  if (!w) return false;
+  gtk_window_set_position(GTK_WINDOW(w->window), GTK_WIN_POS_CENTER_ALWAYS);
+  gtk_window_set_position(GTK_WINDOW(w->window), GTK_WIN_POS_NONE);
+  return true;
+}
+
+bool GtkPlatform::start_dragging(const std::string& label) {
+  NativeWindow* w = impl_->find(label);
+  if (!w) return false;
+  GdkDisplay* display = gtk_widget_get_display(w->window);
+  GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(display));
+  int x = 0, y = 0;
+  gdk_device_get_position(pointer, nullptr, &x, &y);
+  gtk_window_begin_move_drag(GTK_WINDOW(w->window), 1, x, y, gtk_get_current_event_time());
+  return true;
+}
+
+bool GtkPlatform::load_url(const std::string& label, const std::string& url) {
+  NativeWindow* w = impl_->find(label);
+  if (!w) return false;
+  webkit_web_view_load_uri(w->view, url.c_str());
+  return true;
+}
+
+std::string GtkPlatform::url(const std::string& label) const {
+  NativeWindow* w = impl_->find(label);
+  if (!w) return {};
+  const char* uri = webkit_web_view_get_uri(w->view);
+  return uri ? uri : "";
+}
+
+bool GtkPlatform::evaluate_script(const std::string& label, const std::string& script) {
+  NativeWindow* w = impl_->find(label);
+  if (!w) return false;
+  webkit_web_view_evaluate_javascript(w->view, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr,
+                                      nullptr, nullptr, nullptr);
+  return true;
+}
+
+}  // namespace shell

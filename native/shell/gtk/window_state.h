@@ -1,0 +1,59 @@
+#pragma once
+
+// Private to the GTK backend: the state behind GtkPlatform.
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "shell/gtk_platform.h"
+
+namespace shell {
+
+// The desktop's light or dark preference, as GTK knows it.
+std::optional<Theme> system_theme();
+
+struct NativeWindow {
+  std::string label;
+  GtkWidget* window = nullptr;
+  WebKitWebView* view = nullptr;
+  GtkPlatform::Impl* impl = nullptr;
+  WindowConfig config;
+  bool local = false;
+  std::optional<Theme> theme;  // none: follows the system
+  std::vector<gint64> crashes;  // times of recent web-process crashes
+};
+
+struct GtkPlatform::Impl {
+  GtkPlatformOptions options;
+  GtkPlatform* platform = nullptr;
+  PlatformEvents* events = nullptr;
+  WebKitWebContext* context = nullptr;
+  // The first view of the embedded pages; the others share its web process.
+  WebKitWebView* anchor = nullptr;
+  std::map<std::string, std::unique_ptr<NativeWindow>> windows;
+  std::vector<GtkWidget*> automation_windows;
+  std::vector<guint> signal_sources;
+  int exit_code = 0;
+  bool quit_requested = false;
+
+  void start();
+  void stop();
+  NativeWindow* find(const std::string& label) const;
+  bool create(const WindowSpec& spec);
+  bool destroy(const std::string& label);
+  void forget(NativeWindow* w);
+
+  static gboolean on_user_message(WebKitWebView* view, WebKitUserMessage* message, NativeWindow* w);
+  static void on_scheme_request(WebKitURISchemeRequest* request, gpointer data);
+  static void on_automation_started(WebKitWebContext* context, WebKitAutomationSession* session, Impl* self);
+  static WebKitWebView* on_automation_create_view(WebKitAutomationSession* session, Impl* self);
+  static void on_system_theme_changed(GObject* settings, GParamSpec* spec, Impl* self);
+};
+
+}  // namespace shell

@@ -1,0 +1,143 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "shell/acl.h"
+#include "shell/assets.h"
+#include "shell/config.h"
+#include "shell/event.h"
+#include "shell/invoke.h"
+#include "shell/platform.h"
+#include "shell/plugin.h"
+
+namespace shell {
+
+// A request to close a window, or to end the event loop; a handler may prevent it.
+struct CloseRequest {
+  std::string label;
+  bool prevented = false;
+  void prevent() { prevented = true; }
+};
+
+struct ExitRequest {
+  int code = 0;
+  bool prevented = false;
+  void prevent() { prevented = true; }
+};
+
+enum class WindowEventKind { CloseRequested, Destroyed, Focused, Blurred, ThemeChanged };
+
+struct WindowEvent {
+  WindowEventKind kind;
+  std::string label;
+  CloseRequest* close = nullptr;  // CloseRequested only
+  std::optional<Theme> theme;     // ThemeChanged only
+};
+
+struct PageLoadEvent {
+  std::string label;
+  std::string url;
+  LoadPhase phase = LoadPhase::Started;
+};
+
+// The application's own commands: the names it serves, and the function that serves them.
+struct CommandHandler {
+  std::unordered_set<std::string> names;
+  std::function<void(Invocation&)> invoke;
+};
+
+struct AppOptions {
+  std::size_t max_message_bytes = 64u << 20;
+};
+
+// The application object: declared windows, the command channel with its access check, the
+// event bus and the plugins, on top of one Platform. Everything runs on the event-loop
+// thread unless a member says otherwise.
+class App final : private PlatformEvents {
+public:
+  App(AppConfig config, Platform& platform, const AccessTable& access, AppOptions options = {});
+  ~App() override;
+  App(const App&) = delete;
+  App& operator=(const App&) = delete;
+
+  void set_command_handler(CommandHandler handler);
+  void add_plugin(Plugin plugin);
+  void set_setup(std::function<void(App&)> setup);
+  void on_window_event(std::function<void(const WindowEvent&)> handler);
+  void on_exit_request(std::function<void(ExitRequest&)> handler);
+  void on_page_load(std::function<void(const PageLoadEvent&)> handler);
+  // Event names starting with one of these can be emitted by native code only.
+  void reserve_event_prefix(std::string prefix);
+
+  // Creates the declared windows, calls the plugins' setup and the setup hook, then runs the
+  // event loop until exit(). Returns the exit code.
+  int run();
+  // Asks the event loop to end; the exit-request handler may prevent it.
+  void request_exit(int code);
+  // Ends the event loop without asking.
+  void exit(int code);
+
+  const AppConfig& config() const { return config_; }
+  Platform& platform() { return platform_; }
+  const AccessTable& access() const { return access_; }
+
+  // Creates a window at run time (declared windows exist from the start).
+  bool create_window(const WindowConfig& window);
+  // Absolute address of a page of the embedded user interface.
+  std::string local_url(std::string_view path) const;
+  bool is_local_url(std::string_view url) const;
+
+  // Event bus. Native listeners hear every event; `target` limits one to events for a window.
+  ListenerId listen(std::string name, EventHandler handler, std::optional<std::string> target = {});
+  void unlisten(ListenerId id);
+  bool emit(const std::string& name, const Json& payload);
+  bool emit_to(const std::string& label, const std::string& name, const Json& payload);
+
+  // Handles one message from a page; public for tests and the platform.
+  void dispatch(const Caller& caller, std::string_view message, Responder respond);
+
+private:
+  struct PageListener;
+  struct NativeListener;
+
+  // PlatformEvents
+  void on_ready() override;
+  void on_message(const Caller& caller, std::string message, Responder respond) override;
+  bool on_close_requested(const std::string& label) override;
+  void on_destroyed(const std::string& label) override;
+  void on_focus_changed(const std::string& label, bool focused) override;
+  void on_page_load(const std::string& label, const std::string& url, LoadPhase phase) override;
+  void on_theme_changed(const std::string& label, Theme theme) override;
+  bool on_exit_requested(int code) override;
+
+  WindowSpec spec_for(const WindowConfig& window) const;
+  std::string page_scripts_for(const WindowConfig& window) const;
+  void run_command(Invocation& call);
+  void serve_event_plugin(Invocation& call, const std::string& command);
+  void deliver(const Event& event);
+
+  AppConfig config_;
+  Platform& platform_;
+  const AccessTable& access_;
+  AppOptions options_;
+  CommandHandler commands_;
+  std::vector<Plugin> plugins_;
+  std::function<void(App&)> setup_;
+  std::vector<std::function<void(const WindowEvent&)>> window_handlers_;
+  std::vector<std::function<void(ExitRequest&)>> exit_handlers_;
+  std::vector<std::function<void(const PageLoadEvent&)>> page_load_handlers_;
+  std::vector<std::string> reserved_prefixes_;
+  std::vector<PageListener> page_listeners_;
+  std::vector<NativeListener> native_listeners_;
+  std::vector<std::string> deferred_loads_;
+  ListenerId next_listener_ = 1;
+  bool ready_ = false;
+};
+
+}  // namespace shell

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "shell/json.h"
+
+namespace shell {
+
+enum class TitleBarStyle { Visible, Transparent, Overlay };
+
+// One window as the application declares it; fields keep the shell's defaults unless set.
+struct WindowConfig {
+  std::string label;
+  std::string url;  // a route of the embedded pages, or an absolute address for remote windows
+  std::string title;
+  double width = 800;
+  double height = 600;
+  std::optional<double> min_width, min_height, max_width, max_height;
+  bool center = false;
+  bool resizable = true;
+  bool closable = true;
+  bool visible = true;
+  bool decorations = true;
+  bool transparent = false;
+  bool always_on_top = false;
+  bool skip_taskbar = false;
+  bool shadow = true;
+  bool maximizable = true;
+  bool minimizable = true;
+  bool focus = true;
+  std::optional<std::string> parent;
+  TitleBarStyle title_bar_style = TitleBarStyle::Visible;
+  std::string user_agent;  // empty: the web view's own
+};
+
+// Where the embedded pages are served from: "scheme://host", a real origin so that storage,
+// CORS and the access table can tell local pages from remote ones.
+struct LocalOrigin {
+  std::string scheme;
+  std::string host;
+  std::string origin() const { return scheme + "://" + host; }
+};
+
+struct AppConfig {
+  std::string product_name;
+  std::string version;
+  std::string identifier;
+  LocalOrigin local;
+  // Development builds load the pages from this server instead (empty: embedded files).
+  std::string dev_url;
+  std::vector<WindowConfig> windows;
+  Json plugin_settings = Json::object();
+};
+
+}  // namespace shell

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "shell/json.h"
+
+namespace shell {
+
+// Who made a call, as the native side knows it: never taken from what the page sends.
+struct Caller {
+  std::string window;   // label of the calling window
+  std::string webview;  // label of the calling web view (the window's own unless set apart)
+  std::string url;      // address of the calling frame's document
+  bool main_frame = false;
+  bool local = false;   // the frame's origin is the embedded pages' origin
+};
+
+using Bytes = std::vector<std::uint8_t>;
+
+// The call's body: a JSON value (as a rule an object of arguments) or raw bytes.
+using Payload = std::variant<Json, Bytes>;
+
+// A result is a JSON value; an error is a text the page receives as the rejection.
+struct Reply {
+  bool ok = true;
+  Json value;
+  static Reply success(Json v = nullptr) { return {true, std::move(v)}; }
+  static Reply error(std::string text) { return {false, Json(std::move(text))}; }
+};
+
+using Responder = std::function<void(Reply)>;
+
+// One call of a command. It is answered exactly once: a second answer is ignored, and an
+// invocation dropped unanswered answers with an error so that no page waits forever.
+class Invocation {
+public:
+  Invocation(std::string command, Payload payload, Caller caller, Responder respond);
+  ~Invocation();
+  Invocation(Invocation&&) noexcept;
+  Invocation& operator=(Invocation&&) = delete;
+  Invocation(const Invocation&) = delete;
+  Invocation& operator=(const Invocation&) = delete;
+
+  const std::string& command() const { return command_; }
+  const Payload& payload() const { return payload_; }
+  const Caller& caller() const { return caller_; }
+  bool answered() const { return !respond_; }
+
+  void resolve(Json value = nullptr);
+  void reject(std::string text);
+  void answer(Reply reply);
+
+private:
+  std::string command_;
+  Payload payload_;
+  Caller caller_;
+  Responder respond_;
+};
+
+}  // namespace shell

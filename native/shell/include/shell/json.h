@@ -1,0 +1,8 @@
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+namespace shell {
+// Objects keep their keys sorted: arguments are read in key order, as callers rely on.
+using Json = nlohmann::json;
+}  // namespace shell

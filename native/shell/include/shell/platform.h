@@ -1,0 +1,99 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "shell/config.h"
+#include "shell/invoke.h"
+
+namespace shell {
+
+enum class Theme { Light, Dark };
+
+struct Point { double x = 0, y = 0; };
+struct Size { double width = 0, height = 0; };
+
+// A script the web view runs at the start of every document of its top frame.
+struct UserScript {
+  std::string source;
+};
+
+// Everything a backend needs to build one window with its web view.
+struct WindowSpec {
+  WindowConfig config;
+  std::string url;  // absolute address to load
+  bool local = false;  // shows embedded pages: shares their web process, never a remote one
+  bool load_now = true;  // false: the view waits for load_url()
+  std::vector<UserScript> scripts;
+};
+
+enum class LoadPhase { Started, Committed, Finished };
+
+// What a backend reports back. The application core implements it; every call arrives on
+// the event-loop thread.
+class PlatformEvents {
+public:
+  virtual ~PlatformEvents() = default;
+  // The event loop runs: windows may be created now.
+  virtual void on_ready() = 0;
+  // A page called the command channel. `message` is the text the page sent, unparsed.
+  virtual void on_message(const Caller& caller, std::string message, Responder respond) = 0;
+  // The user (or a request) asks a window to close; answer false to keep it.
+  virtual bool on_close_requested(const std::string& label) = 0;
+  virtual void on_destroyed(const std::string& label) = 0;
+  virtual void on_focus_changed(const std::string& label, bool focused) = 0;
+  virtual void on_page_load(const std::string& label, const std::string& url, LoadPhase phase) = 0;
+  virtual void on_theme_changed(const std::string& label, Theme theme) = 0;
+  // The event loop was asked to end (session end, a signal, the last window gone).
+  virtual bool on_exit_requested(int code) = 0;
+};
+
+// The narrow interface between the shell core and a windowing system. Windows are addressed
+// by label; every operation on a label that names no window returns false or nothing.
+class Platform {
+public:
+  virtual ~Platform() = default;
+
+  virtual void set_events(PlatformEvents* events) = 0;
+  // Runs the event loop until quit(); returns the exit code.
+  virtual int run() = 0;
+  virtual void quit(int code) = 0;
+  // Runs `task` on the event-loop thread; safe from any thread.
+  virtual void post(std::function<void()> task) = 0;
+
+  virtual bool create_window(const WindowSpec& spec) = 0;
+  virtual bool destroy_window(const std::string& label) = 0;
+  virtual std::vector<std::string> window_labels() const = 0;
+  bool has_window(const std::string& label) const;
+
+  virtual bool show(const std::string& label) = 0;
+  virtual bool hide(const std::string& label) = 0;
+  virtual bool focus(const std::string& label) = 0;
+  virtual bool unminimize(const std::string& label) = 0;
+  virtual bool request_close(const std::string& label) = 0;
+  virtual std::optional<bool> is_visible(const std::string& label) const = 0;
+  virtual bool set_title(const std::string& label, const std::string& title) = 0;
+  virtual bool set_skip_taskbar(const std::string& label, bool skip) = 0;
+  virtual bool set_closable(const std::string& label, bool closable) = 0;
+  virtual bool set_resizable(const std::string& label, bool resizable) = 0;
+  // none: follow the system.
+  virtual bool set_theme(const std::string& label, std::optional<Theme> theme) = 0;
+  virtual std::optional<Theme> theme(const std::string& label) const = 0;
+  virtual std::optional<double> scale_factor(const std::string& label) const = 0;
+  // Outer geometry in physical pixels.
+  virtual std::optional<Point> outer_position(const std::string& label) const = 0;
+  virtual std::optional<Size> outer_size(const std::string& label) const = 0;
+  // Logical pixels.
+  virtual bool set_position(const std::string& label, Point logical) = 0;
+  virtual bool center(const std::string& label) = 0;
+  virtual bool start_dragging(const std::string& label) = 0;
+
+  virtual bool load_url(const std::string& label, const std::string& url) = 0;
+  virtual std::string url(const std::string& label) const = 0;
+  // Runs a script in the top frame of the window's web view.
+  virtual bool evaluate_script(const std::string& label, const std::string& script) = 0;
+};
+
+}  // namespace shell

@@ -1,0 +1,334 @@
+// The application core against the recording platform: the command channel's order of
+// checks, the event bus and its sources, windows and their close and exit requests.
+
+#include <gtest/gtest.h>
+
+#include "shell/app.h"
+#include "shell/fake_platform.h"
+
+namespace shell {
+namespace {
+
+constexpr const char* kSite = "https://site.example";
+
+ResolvedGrant grant(CallerOrigin origin, std::vector<std::string> windows) {
+  return {std::move(origin), std::move(windows), {}, std::nullopt};
+}
+
+// Local pages and the site may call "hello" and the event commands from "main"/"welcome";
+// "plugin:echo|say" is denied to everybody.
+AccessTable test_table() {
+  AccessTable t;
+  const std::vector<std::string> windows{"main", "welcome", "capture-*"};
+  for (const char* key : {"hello", "fail", "plugin:event|listen", "plugin:event|unlisten", "plugin:event|emit",
+                          "plugin:event|emit_to", "plugin:echo|back"}) {
+    t.allowed[key] = {grant({true, ""}, windows), grant({false, std::string(kSite) + "/**"}, windows)};
+  }
+  t.allowed["plugin:echo|say"] = {grant({true, ""}, windows)};
+  t.denied["plugin:echo|say"] = {grant({true, ""}, {"*"})};
+  return t;
+}
+
+AppConfig test_config() {
+  AppConfig c;
+  c.product_name = "Test";
+  c.version = "1.0.0";
+  c.identifier = "test.app";
+  c.local = {"app", "localhost"};
+  WindowConfig welcome;
+  welcome.label = "welcome";
+  welcome.url = "/welcome";
+  welcome.visible = true;
+  WindowConfig info;
+  info.label = "info";
+  info.url = "/info";
+  info.visible = false;
+  c.windows = {info, welcome};
+  return c;
+}
+
+class AppTest : public ::testing::Test {
+protected:
+  AppTest() : app(test_config(), platform, table) {
+    app.set_command_handler({{"hello", "fail"}, [this](Invocation& call) {
+                               calls.push_back(call.command() + " from " + call.caller().window +
+                                               (call.caller().local ? " local" : " remote"));
+                               if (call.command() == "fail") throw std::runtime_error("boom");
+                               call.resolve("hi");
+                             }});
+    Plugin echo;
+    echo.name = "echo";
+    echo.script = "window.__echo = 1;";
+    echo.commands = {{"back", [](Invocation& call, const CommandContext&) { call.resolve(std::get<Json>(call.payload())); }},
+                     {"say", [](Invocation& call, const CommandContext&) { call.resolve("said"); }}};
+    app.add_plugin(echo);
+  }
+
+  std::optional<Reply> send(const std::string& label, const std::string& message, std::optional<std::string> url = {},
+                            bool main_frame = true) {
+    return platform.send(label, message, std::move(url), main_frame);
+  }
+
+  FakePlatform platform;
+  AccessTable table = test_table();
+  App app;
+  std::vector<std::string> calls;
+};
+
+Json call(const std::string& cmd, Json payload = Json::object()) {
+  return Json{{"cmd", cmd}, {"payload", std::move(payload)}};
+}
+
+TEST_F(AppTest, StartsWithTheVisibleWindowLoadedAndTheOthersDeferredUntilItsPageFinished) {
+  app.run();
+  ASSERT_EQ(platform.log_lines("create").size(), 2u);
+  EXPECT_EQ(platform.log_lines("create")[0], "create welcome app://localhost/welcome");
+  EXPECT_EQ(platform.log_lines("create")[1], "create info (deferred)");
+  EXPECT_TRUE(platform.log_lines("load").empty());
+  EXPECT_EQ(platform.is_visible("welcome"), true);
+  EXPECT_EQ(platform.is_visible("info"), false);
+
+  platform.finish_load("welcome");
+  EXPECT_EQ(platform.log_lines("load"), std::vector<std::string>{"load app://localhost/info info"});
+}
+
+TEST_F(AppTest, PageScriptsCarryTheWindowLabelAndThePluginScripts) {
+  app.run();
+  const auto* w = platform.window("info");
+  ASSERT_NE(w, nullptr);
+  ASSERT_EQ(w->spec.scripts.size(), 1u);
+  const auto& script = w->spec.scripts[0].source;
+  EXPECT_NE(script.find(R"("currentWindow":{"label":"info"})"), std::string::npos);
+  EXPECT_NE(script.find("window.__echo = 1;"), std::string::npos);
+  EXPECT_TRUE(w->spec.local);
+}
+
+struct ChannelCase {
+  const char* name;
+  std::string message;
+  std::string url;
+  bool main_frame;
+  bool ok;
+  Json value;
+};
+
+TEST_F(AppTest, ChecksInOrderFrameThenNameThenAccessThenHandler) {
+  app.run();
+  const std::string local = "app://localhost/welcome";
+  const std::vector<ChannelCase> cases = {
+      {"allowed local call", call("hello").dump(), local, true, true, "hi"},
+      {"allowed remote call", call("hello").dump(), std::string(kSite) + "/x", true, true, "hi"},
+      {"subframe", call("hello").dump(), local, false, false, "Command hello not allowed from a frame inside the page"},
+      {"unknown before access", call("no_such").dump(), "https://evil.example/", true, false, "Command no_such not found"},
+      {"case differs", call("Hello").dump(), local, true, false, "Command Hello not found"},
+      {"trailing blank", call("hello ").dump(), local, true, false, "Command hello  not found"},
+      {"unknown plugin command", call("plugin:echo|nope").dump(), local, true, false, "Command plugin:echo|nope not found"},
+      {"foreign origin", call("hello").dump(), "https://evil.example/", true, false, "Command hello not allowed by ACL"},
+      {"look-alike of the local origin", call("hello").dump(), "app://localhost.evil/", true, false,
+       "Command hello not allowed by ACL"},
+      {"local scheme on another port", call("hello").dump(), "app://localhost:8080/", true, false,
+       "Command hello not allowed by ACL"},
+      {"denied wins", call("plugin:echo|say").dump(), local, true, false, "Command plugin:echo|say not allowed by ACL"},
+      {"plugin command", call("plugin:echo|back", {{"a", 1}}).dump(), local, true, true, Json{{"a", 1}}},
+      {"handler throws", call("fail").dump(), local, true, false, "Command fail failed: boom"},
+      {"not json", "{nope", local, true, false, "malformed message: expected a JSON object with a command name"},
+      {"no command", R"({"payload":{}})", local, true, false, "malformed message: expected a JSON object with a command name"},
+      {"command not a string", R"({"cmd":5})", local, true, false, "malformed message: expected a JSON object with a command name"},
+  };
+  for (const auto& c : cases) {
+    const auto reply = send("welcome", c.message, c.url, c.main_frame);
+    ASSERT_TRUE(reply) << c.name;
+    EXPECT_EQ(reply->ok, c.ok) << c.name;
+    EXPECT_EQ(reply->value, c.value) << c.name;
+  }
+}
+
+TEST_F(AppTest, AWindowOutsideTheGrantIsRefused) {
+  app.run();
+  const auto reply = send("info", call("hello").dump(), "app://localhost/info");
+  ASSERT_TRUE(reply);
+  EXPECT_EQ(reply->value, "Command hello not allowed by ACL");
+  EXPECT_TRUE(calls.empty());
+}
+
+TEST_F(AppTest, TheCallerIsTheNativeSidesNotThePagesClaim) {
+  app.run();
+  // A page that names another window or claims to be local changes nothing.
+  const Json forged = {{"cmd", "hello"}, {"payload", Json::object()}, {"window", "welcome"}, {"local", true}};
+  send("welcome", forged.dump(), "https://evil.example/");
+  EXPECT_TRUE(calls.empty());
+  send("welcome", call("hello").dump(), "app://localhost/");
+  EXPECT_EQ(calls, std::vector<std::string>{"hello from welcome local"});
+}
+
+TEST_F(AppTest, OversizedMessagesAreRefusedWithoutParsing) {
+  FakePlatform small;
+  AccessTable t = test_table();
+  App tiny(test_config(), small, t, AppOptions{64});
+  tiny.run();
+  const auto reply = small.send("welcome", call("hello", {{"pad", std::string(100, 'x')}}).dump(), "app://localhost/");
+  ASSERT_TRUE(reply);
+  EXPECT_FALSE(reply->ok);
+  EXPECT_NE(reply->value.get<std::string>().find("over the limit of 64"), std::string::npos);
+}
+
+TEST_F(AppTest, BytesPayloadsReachTheHandlerAsBytes) {
+  std::optional<Bytes> seen;
+  app.set_command_handler({{"hello"}, [&](Invocation& c) {
+                             if (auto* b = std::get_if<Bytes>(&c.payload())) seen = *b;
+                             c.resolve();
+                           }});
+  app.run();
+  send("welcome", R"({"cmd":"hello","bytes":"AAEC/w=="})", "app://localhost/");
+  ASSERT_TRUE(seen);
+  EXPECT_EQ(*seen, (Bytes{0, 1, 2, 255}));
+}
+
+TEST_F(AppTest, AnUnansweredCallIsAnsweredWhenDropped) {
+  app.set_command_handler({{"hello"}, [](Invocation&) {}});
+  app.run();
+  const auto reply = send("welcome", call("hello").dump(), "app://localhost/");
+  ASSERT_TRUE(reply);
+  EXPECT_FALSE(reply->ok);
+  EXPECT_EQ(reply->value, "Command hello ended without an answer");
+}
+
+// --- events ----------------------------------------------------------------------------
+
+TEST_F(AppTest, PageEventsReachPageAndNativeListenersWithTheirSource) {
+  app.run();
+  std::vector<Event> heard;
+  app.listen("ping", [&](const Event& e) { heard.push_back(e); });
+  const auto listened = send("welcome", call("plugin:event|listen", {{"event", "ping"}, {"handler", 7}}).dump(),
+                             "app://localhost/welcome");
+  ASSERT_TRUE(listened && listened->ok);
+
+  const auto emitted = send("welcome", call("plugin:event|emit", {{"event", "ping"}, {"payload", {{"n", 1}}}}).dump(),
+                            std::string(kSite) + "/page");
+  ASSERT_TRUE(emitted && emitted->ok);
+  ASSERT_EQ(heard.size(), 1u);
+  EXPECT_FALSE(heard[0].source.native);
+  EXPECT_EQ(heard[0].source.window, "welcome");
+  EXPECT_EQ(heard[0].source.url, std::string(kSite) + "/page");
+  EXPECT_FALSE(heard[0].source.local);
+  EXPECT_EQ(heard[0].payload, (Json{{"n", 1}}));
+
+  const auto delivered = platform.dispatched("welcome");
+  ASSERT_EQ(delivered.size(), 1u);
+  const Json d = Json::parse(delivered[0]);
+  EXPECT_EQ(d["handler"], 7);
+  EXPECT_EQ(d["event"], "ping");
+  EXPECT_EQ(d["payload"], (Json{{"n", 1}}));
+  EXPECT_EQ(d["source"]["window"], "welcome");
+}
+
+TEST_F(AppTest, EmitToReachesOnlyTheNamedWindow) {
+  app.run();
+  platform.finish_load("welcome");
+  ASSERT_TRUE(send("welcome", call("plugin:event|listen", {{"event", "e"}, {"handler", 1}}).dump(), "app://localhost/"));
+  table.allowed["plugin:event|listen"][0].windows.push_back("info");
+  ASSERT_TRUE(send("info", call("plugin:event|listen", {{"event", "e"}, {"handler", 2}}).dump(), "app://localhost/"));
+  app.emit_to("info", "e", 5);
+  EXPECT_TRUE(platform.dispatched("welcome").empty());
+  ASSERT_EQ(platform.dispatched("info").size(), 1u);
+  app.emit("e", 6);
+  EXPECT_EQ(platform.dispatched("welcome").size(), 1u);
+  EXPECT_EQ(platform.dispatched("info").size(), 2u);
+}
+
+TEST_F(AppTest, ReservedNamesAreForNativeCodeOnly) {
+  app.reserve_event_prefix("deep-link://");
+  app.run();
+  std::vector<std::string> heard;
+  app.listen("deep-link://new-url", [&](const Event& e) { heard.push_back(e.payload.dump()); });
+  const auto reply = send("welcome", call("plugin:event|emit", {{"event", "deep-link://new-url"}, {"payload", "x"}}).dump(),
+                          "app://localhost/");
+  ASSERT_TRUE(reply);
+  EXPECT_FALSE(reply->ok);
+  EXPECT_TRUE(heard.empty());
+  app.emit("deep-link://new-url", "y");
+  EXPECT_EQ(heard, std::vector<std::string>{"\"y\""});
+}
+
+TEST_F(AppTest, BadEventArgumentsAreRefused) {
+  app.run();
+  const std::vector<std::pair<Json, std::string>> cases = {
+      {{{"event", "bad name"}, {"handler", 1}}, "invalid args `event` for command `listen`"},
+      {{{"event", ""}, {"handler", 1}}, "invalid args `event` for command `listen`"},
+      {{{"event", "ok"}}, "invalid args `handler` for command `listen`"},
+      {{{"event", "ok"}, {"handler", "1"}}, "invalid args `handler` for command `listen`"},
+  };
+  for (const auto& [args, text] : cases) {
+    const auto reply = send("welcome", call("plugin:event|listen", args).dump(), "app://localhost/");
+    ASSERT_TRUE(reply);
+    EXPECT_FALSE(reply->ok);
+    EXPECT_TRUE(reply->value.get<std::string>().starts_with(text)) << reply->value;
+  }
+  const auto no_target = send("welcome", call("plugin:event|emit_to", {{"event", "e"}}).dump(), "app://localhost/");
+  ASSERT_TRUE(no_target);
+  EXPECT_FALSE(no_target->ok);
+}
+
+TEST_F(AppTest, ANewDocumentDropsTheOldDocumentsListeners) {
+  app.run();
+  ASSERT_TRUE(send("welcome", call("plugin:event|listen", {{"event", "e"}, {"handler", 1}}).dump(), "app://localhost/"));
+  platform.finish_load("welcome");
+  app.emit("e", 1);
+  EXPECT_TRUE(platform.dispatched("welcome").empty());
+}
+
+TEST_F(AppTest, UnlistenStopsDeliveryOnlyForTheCallersWindow) {
+  app.run();
+  const auto id = send("welcome", call("plugin:event|listen", {{"event", "e"}, {"handler", 1}}).dump(), "app://localhost/");
+  ASSERT_TRUE(id && id->ok);
+  table.allowed["plugin:event|unlisten"][0].windows.push_back("info");
+  send("info", call("plugin:event|unlisten", {{"event", "e"}, {"eventId", id->value}}).dump(), "app://localhost/");
+  app.emit("e", 1);
+  EXPECT_EQ(platform.dispatched("welcome").size(), 1u);
+  send("welcome", call("plugin:event|unlisten", {{"event", "e"}, {"eventId", id->value}}).dump(), "app://localhost/");
+  app.emit("e", 2);
+  EXPECT_EQ(platform.dispatched("welcome").size(), 1u);
+}
+
+// --- windows and exit ------------------------------------------------------------------
+
+TEST_F(AppTest, CloseAndExitRequestsCanBePrevented) {
+  app.on_window_event([](const WindowEvent& e) {
+    if (e.kind == WindowEventKind::CloseRequested && e.label == "info") e.close->prevent();
+  });
+  bool keep_running = true;
+  app.on_exit_request([&](ExitRequest& r) {
+    if (keep_running) r.prevent();
+  });
+  std::vector<std::string> destroyed;
+  app.on_window_event([&](const WindowEvent& e) {
+    if (e.kind == WindowEventKind::Destroyed) destroyed.push_back(e.label);
+  });
+  app.run();
+  EXPECT_FALSE(platform.user_close("info"));
+  EXPECT_TRUE(platform.has_window("info"));
+  EXPECT_TRUE(platform.user_close("welcome"));
+  EXPECT_EQ(destroyed, std::vector<std::string>{"welcome"});
+
+  EXPECT_FALSE(platform.end_session());
+  EXPECT_FALSE(platform.exit_code());
+  keep_running = false;
+  app.request_exit(3);
+  EXPECT_EQ(platform.exit_code(), 3);
+}
+
+TEST_F(AppTest, RunTimeWindowsGetTheirOwnScriptsAndAreNotCreatedTwice) {
+  app.run();
+  WindowConfig main;
+  main.label = "main";
+  main.url = "https://site.example/login";
+  EXPECT_TRUE(app.create_window(main));
+  EXPECT_FALSE(app.create_window(main));
+  const auto* w = platform.window("main");
+  ASSERT_NE(w, nullptr);
+  EXPECT_FALSE(w->spec.local);
+  EXPECT_EQ(w->spec.url, "https://site.example/login");
+}
+
+}  // namespace
+}  // namespace shell

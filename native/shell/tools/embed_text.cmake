@@ -1,0 +1,10 @@
+# Writes each file as a raw string constant, keyed by its base name.
+string(REPLACE "|" ";" FILES "${FILES}")
+set(body "// Generated from native/shell/js; do not edit.\n#include <map>\n#include <string>\nnamespace shell {\nconst std::map<std::string, std::string>& page_script_sources() {\n  static const std::map<std::string, std::string> scripts = {\n")
+foreach(f IN LISTS FILES)
+  get_filename_component(name ${f} NAME_WE)
+  file(READ ${f} text)
+  string(APPEND body "    {\"${name}\", R\"__js__(${text})__js__\"},\n")
+endforeach()
+string(APPEND body "  };\n  return scripts;\n}\n}  // namespace shell\n")
+file(WRITE ${OUT} "${body}")

@@ -1,0 +1,72 @@
+#pragma once
+
+// Records that pages send as command arguments, with their readers. Each reader accepts the
+// record as an object keyed by field name or as an array of the fields in order, and words
+// its failures with the record's name, which pages see in the rejection.
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "shell/args.h"
+
+namespace zarevo {
+
+// A website-translation view's place, in logical pixels relative to main's outer frame.
+struct Pos {
+  double x = 0;
+  double y = 0;
+  double width = 0;
+  double height = 0;
+  bool operator==(const Pos&) const = default;
+};
+
+// Language identifiers of the hosted site, kept as received.
+struct Languages {
+  std::string source;
+  std::string target;
+  bool operator==(const Languages&) const = default;
+};
+
+struct TooltipOptions {
+  std::string template_;  // mark-up of the tooltip; the key is "template"
+  std::int32_t delay = 0;
+  bool operator==(const TooltipOptions&) const = default;
+};
+
+// A rectangle in a capture window.
+struct Area {
+  std::int32_t x = 0;
+  std::int32_t y = 0;
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  bool operator==(const Area&) const = default;
+};
+
+struct CaptureOptionPayload {
+  std::string base64;
+  std::string webview;  // label of the capture window
+  Languages languages;
+  std::map<std::string, std::vector<std::string>> supported_language_set;
+  std::vector<std::string> supported_languages;
+  bool operator==(const CaptureOptionPayload&) const = default;
+};
+
+enum class SystemSettingsPage { StartupApps, Accessibility, ScreenRecording };
+
+shell::Fault read_pos(const shell::Json& value, Pos& out);
+shell::Fault read_languages(const shell::Json& value, Languages& out);
+shell::Fault read_tooltip_options(const shell::Json& value, TooltipOptions& out);
+shell::Fault read_area(const shell::Json& value, Area& out);
+shell::Fault read_capture_option_payload(const shell::Json& value, CaptureOptionPayload& out);
+// The variant's name as a string, or {"Name": null}; names are exact.
+shell::Fault read_system_settings_page(const shell::Json& value, SystemSettingsPage& out);
+
+std::string_view name(SystemSettingsPage page);
+
+// Written form of Languages in event payloads: {"source": ..., "target": ...}.
+void to_json(shell::Json& out, const Languages& languages);
+
+}  // namespace zarevo

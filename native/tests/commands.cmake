@@ -1,0 +1,8 @@
+# Tests of the command table, its dispatch and the argument records.
+file(GLOB COMMAND_TEST_SOURCES CONFIGURE_DEPENDS
+  ${CMAKE_CURRENT_LIST_DIR}/command_*.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/records_*.cpp)
+add_executable(command_tests ${COMMAND_TEST_SOURCES})
+target_link_libraries(command_tests PRIVATE zarevo_commands shell_fake GTest::gtest GTest::gtest_main
+  project_warnings)
+gtest_discover_tests(command_tests DISCOVERY_TIMEOUT 60)

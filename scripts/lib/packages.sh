@@ -1,0 +1,26 @@
+# shellcheck shell=bash
+# shellcheck disable=SC2034  # read by the files that source this one
+# Debian packages the scripts install when missing, in one place.
+
+# The native build (GTK3, WebKitGTK 4.1, tray, X input, JSON, HTTP, PNG, Brotli, signatures)
+# and its unit tests.
+ZAREVO_BUILD_PACKAGES=(
+  cmake ninja-build g++ pkg-config
+  libgtk-3-dev libwebkit2gtk-4.1-dev libayatana-appindicator3-dev
+  libxtst-dev libxrandr-dev libx11-dev
+  nlohmann-json3-dev libcurl4-openssl-dev libpng-dev libbrotli-dev libsodium-dev
+  libgtest-dev
+)
+
+# The end-to-end tests: X server and window manager, session bus, the WebDriver for WebKitGTK,
+# Debian's Python with selenium and pytest, input and clipboard tools, update signing and
+# screenshots.
+ZAREVO_TEST_PACKAGES=(
+  xvfb xauth x11-utils openbox dbus
+  webkit2gtk-driver
+  python3 python3-selenium python3-pytest python3-pytest-timeout
+  xdotool xclip minisign imagemagick
+)
+
+# Node.js for the pages, only where no node is on PATH (an existing one is kept).
+ZAREVO_NODE_PACKAGES=(nodejs npm)

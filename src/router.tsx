@@ -1,0 +1,44 @@
+import { createBrowserRouter, type RouteObject } from 'react-router-dom';
+import { PageFrame } from './pages/PageFrame';
+
+/**
+ * Every local page, by path. Windows load these paths directly (the shell answers any
+ * unknown file path with index.html), so there is no base path and no catch-all: a
+ * path outside the table gets the router's own not-found view.
+ */
+export const PAGES = [
+  { path: '/welcome', page: 'Welcome' },
+  { path: '/website-language', page: 'WebsiteLanguage' },
+  { path: '/info', page: 'Info' },
+  { path: '/account', page: 'Account' },
+  { path: '/exit', page: 'QuitAlert' },
+  { path: '/auto-start-alert', page: 'AutoStartAlert' },
+  { path: '/setting', page: 'Setting' },
+  { path: '/capture', page: 'Capture' },
+  { path: '/capture-auth', page: 'CaptureAuth' },
+  { path: '/update-history', page: 'UpdateHistory' },
+  { path: '/error', page: 'Error' },
+  { path: '/shortcut-auth', page: 'ShortCutAuth' },
+  { path: '/microphone-auth', page: 'MicrophoneAuth' },
+  { path: '/realtime-translator', page: 'RealtimeTranslator' },
+  { path: '/realtime-translator-language', page: 'RealtimeTranslatorLanguage' },
+  { path: '/realtime-translator-settings', page: 'RealtimeTranslatorSettings' },
+] as const;
+
+export const routes: RouteObject[] = PAGES.map(({ path, page }) => ({
+  path,
+  element: <PageFrame name={page} />,
+}));
+
+/** Opt into the next major's behaviour now, so upgrading changes nothing and the router stays quiet. */
+export const routerFuture = {
+  v7_fetcherPersist: true,
+  v7_normalizeFormMethod: true,
+  v7_partialHydration: true,
+  v7_relativeSplatPath: true,
+  v7_skipActionErrorRevalidation: true,
+} as const;
+
+export function createRouter() {
+  return createBrowserRouter(routes, { future: routerFuture });
+}

@@ -1,0 +1,46 @@
+/** Shapes of the page API object the native shell injects before any page script runs. */
+
+export type InvokeArgs = Record<string, unknown> | Uint8Array | ArrayBuffer;
+
+export interface ShellEvent<T = unknown> {
+  event: string;
+  /** Id of the listener the event was delivered to. */
+  id: number;
+  payload: T;
+}
+
+export type EventHandler<T = unknown> = (event: ShellEvent<T>) => void;
+
+export type UnlistenFn = () => Promise<void>;
+
+export interface ListenOptions {
+  /** Label of the window or web view whose events to receive; every target when absent. */
+  target?: string;
+}
+
+export interface ShellEventApi {
+  listen(event: string, handler: EventHandler, options?: ListenOptions): Promise<UnlistenFn>;
+  once(event: string, handler: EventHandler, options?: ListenOptions): Promise<UnlistenFn>;
+  emit(event: string, payload?: unknown): Promise<void>;
+  emitTo(target: string, event: string, payload?: unknown): Promise<void>;
+}
+
+export interface ShellMetadata {
+  currentWindow: { label: string };
+  currentWebview: { label: string };
+}
+
+export interface ShellGlobal {
+  /** Resolves with the command's JSON result; rejects with the error text. */
+  invoke(cmd: string, args?: InvokeArgs): Promise<unknown>;
+  event: ShellEventApi;
+  metadata: ShellMetadata;
+  /** Not every shell build provides it yet. */
+  os?: { family: string };
+}
+
+declare global {
+  interface Window {
+    __SHELL__?: ShellGlobal;
+  }
+}

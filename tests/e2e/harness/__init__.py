@@ -1,0 +1,9 @@
+"""End-to-end harness: a desktop of its own per test, the program under WebKitWebDriver, and
+helpers to reach its windows and commands."""
+
+from .desktop import Desktop, png_size
+from .procs import HarnessError, alive, become_subreaper, wait_until
+from .program import Program
+from .settings import Settings
+
+__all__ = ["Desktop", "HarnessError", "Program", "Settings", "alive", "become_subreaper", "png_size", "wait_until"]

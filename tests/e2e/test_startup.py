@@ -1,0 +1,17 @@
+"""Start-up as a person sees it: the lines on the console and the welcome window on screen."""
+
+from harness import wait_until
+
+
+def test_start_up_prints_version_and_theme_and_shows_the_welcome_window(app):
+    app.wait_for_output(r"^=> version: 1\.10\.0$")
+    # No stored theme yet: the line ends after the colon.
+    app.wait_for_output(r"^=> theme: $")
+    app.window("welcome")
+    # The native window, as the window manager has it: mapped, with the product's title.
+    visible = wait_until(
+        lambda: app.desktop.run("xdotool", "search", "--onlyvisible", "--name", "^Zarevo Didu$").stdout.split(),
+        15, "a visible window titled 'Zarevo Didu'",
+    )
+    assert len(visible) == 1, visible
+    app.screenshot("welcome")

@@ -1,0 +1,76 @@
+"""Stand-in for the update server: the updater's manifest, the update type, the release history
+and the crash-report endpoint.
+
+By hand: python3 tests/standins/update.py --port 47811
+"""
+
+from __future__ import annotations
+
+import os
+import sys
+
+if __package__ in (None, ""):
+    sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+    from standins.common import Request, Response, StandIn, run_cli
+else:
+    from .common import Request, Response, StandIn, run_cli
+
+DEFAULT_HISTORY = [
+    {"version": "1.10.0", "pub_date": "2026-03-02", "notes": {"en": "- Faster start\n- Fixes", "ko": "- 빠른 시작"}},
+    {"version": "1.9.0", "pub_date": "2026-01-20", "notes": {"en": "First release notes"}},
+]
+
+
+class UpdateStandIn(StandIn):
+    """Answers "no update" (204) until a test sets `manifest` (answered with 200 and that JSON)
+    or `update_status`. `sentry_status` and `sentry_headers` shape the crash-report answer."""
+
+    name = "update"
+
+    def __init__(self, **kw) -> None:
+        super().__init__(**kw)
+        self.manifest: dict | None = None
+        self.update_status: int | None = None  # overrides the manifest/204 choice
+        self.update_type = "manual"
+        self.history: list[dict] = list(DEFAULT_HISTORY)
+        self.history_status = 200
+        self.sentry_status = 200
+        self.sentry_headers: dict[str, str] = {}
+        self.route("GET", "/update/type", self.update_type_answer)
+        self.route("GET", "/update/", self.update_answer, prefix=True)
+        self.route("GET", "/releases/history/v2", self.history_answer)
+        self.route("POST", "/sentry", self.sentry_answer)
+
+    def update_answer(self, request: Request) -> Response:
+        parts = request.path[len("/update/"):].split("/")
+        if len(parts) != 3 or not all(parts):
+            return Response(404, "update: want /update/{target}/{arch}/{version}\n", "text/plain")
+        if self.update_status is not None:
+            return Response(self.update_status, b"", None)
+        if self.manifest is None:
+            return Response.empty(204)
+        return Response.json(self.manifest)
+
+    def update_type_answer(self, request: Request) -> Response:
+        if not request.arg("version"):
+            return Response(400, "update: version missing\n", "text/plain")
+        return Response.json({"update_type": self.update_type})
+
+    def history_answer(self, request: Request) -> Response:
+        if self.history_status != 200:
+            return Response(self.history_status, b"", None)
+        return Response.json(self.history)
+
+    def sentry_answer(self, request: Request) -> Response:
+        return Response(self.sentry_status, b"", None, dict(self.sentry_headers))
+
+    def sentry_reports(self) -> list[dict]:
+        return self.log.entries(path="/sentry", method="POST")
+
+
+def main() -> None:
+    run_cli(lambda a: UpdateStandIn(port=a.port, host=a.host))
+
+
+if __name__ == "__main__":
+    main()
