@@ -14,6 +14,8 @@
 #include <string>
 #include <string_view>
 #include <tuple>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "records.h"
@@ -141,7 +143,7 @@ template <class A, class... F>
 struct Row {
   using Args = A;
   std::string_view name;
-  Answer answer;
+  Answer answer = Answer::Null;
   std::tuple<F...> args;
 };
 

@@ -14,7 +14,7 @@ using shell::Json;
 std::string answer_of(const zarevo::CommandTable& table, const std::string& command, const std::string& json) {
   std::string text = "<no answer>";
   bool open = true;
-  shell::Invocation invocation(command, shell::Payload{Json::parse(json)}, shell::Caller{}, [&](shell::Reply reply) {
+  shell::Invocation invocation(command, shell::Payload{Json::parse(json)}, shell::Caller{}, [&](const shell::Reply& reply) {
     if (!open) return;
     text = reply.ok ? "resolved " + reply.value.dump() : reply.value.get<std::string>();
   });

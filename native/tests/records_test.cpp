@@ -13,8 +13,8 @@ using shell::Json;
 
 template <class T>
 struct Case {
-  const char* name;
-  const char* json;
+  const char* name = nullptr;
+  const char* json = nullptr;
   std::optional<T> value;
   const char* fault = nullptr;
 };

@@ -126,3 +126,15 @@ zd_build_native() {
     "${generator[@]}" "${settings[@]}"
   cmake --build "$ZAREVO_ROOT/$dir" --parallel "$(nproc)"
 }
+
+# Runs a command in a network namespace of its own with only loopback up, so that nothing it
+# starts can reach another address. Needs root; elsewhere the command runs as it is.
+zd_loopback_only() {
+  if [ "$(id -u)" = 0 ] && unshare --net true 2>/dev/null; then
+    zd_say "in a network namespace of its own (loopback only): $*"
+    unshare --net -- sh -c 'ip link set lo up && exec "$@"' sh "$@"
+  else
+    zd_say "not root: running without a network namespace of its own: $*"
+    "$@"
+  fi
+}

@@ -14,9 +14,9 @@ ZAREVO_BUILD_PACKAGES=(
 
 # The end-to-end tests: X server and window manager, session bus, the WebDriver for WebKitGTK,
 # Debian's Python with selenium and pytest, input and clipboard tools, update signing and
-# screenshots.
+# screenshots; iproute2 brings up loopback in the tests' own network namespace.
 ZAREVO_TEST_PACKAGES=(
-  xvfb xauth x11-utils openbox dbus
+  xvfb xauth x11-utils openbox dbus iproute2
   webkit2gtk-driver
   python3 python3-selenium python3-pytest python3-pytest-timeout
   xdotool xclip minisign imagemagick

@@ -9,6 +9,8 @@ import pytest
 
 from harness import page, wait_until
 
+# Every attempt below tries to emit this event; a listener in the welcome window tells whether
+# the attempt ran.
 PROBE = "e2e-probe"
 
 
@@ -20,11 +22,18 @@ def open_main(app):
     app.window("main")
 
 
-def show_in_main(app, url):
-    open_main(app)
+def show(app, label, url):
+    """Navigates the window `label` to `url` (creating main first when it is main)."""
+    if label == "main":
+        open_main(app)
+    app.window(label)
     app.driver.get(url)
-    wait_until(lambda: app.driver.current_url.startswith(url), 15, f"main to show {url}")
-    app.window("main")  # the shell object is there again in the new document
+    wait_until(lambda: app.driver.current_url.startswith(url), 15, f"{label} to show {url}")
+    app.window(label)  # the shell object is there again in the new document
+
+
+def delivered(app, marker) -> list:
+    return [e for e in app.events("welcome", PROBE) if marker in json.dumps(e)]
 
 
 def assert_never_delivered(app, marker, attempt):
@@ -34,11 +43,8 @@ def assert_never_delivered(app, marker, attempt):
     tried = attempt()
     control = f"control-{uuid.uuid4().hex}"
     assert app.emit("welcome", PROBE, control) == {"ok": True}
-    seen = wait_until(
-        lambda: (lambda got: got if any(control in json.dumps(e) for e in got) else None)(app.events("welcome", PROBE)),
-        10, "the control event to reach the welcome window",
-    )
-    assert not [e for e in seen if marker in json.dumps(e)], f"a refused call ran: {seen}; attempt: {tried}"
+    wait_until(lambda: delivered(app, control), 10, "the control event to reach the welcome window")
+    assert delivered(app, marker) == [], f"a refused call ran; the attempt gave {tried}"
     return tried
 
 
@@ -59,59 +65,67 @@ def test_refused_calls_get_the_exact_text(app, command, args, refusal):
     assert app.invoke("welcome", command, args) == {"ok": False, "err": refusal}
 
 
-def test_a_foreign_page_in_a_granted_window_can_call_nothing(app, standins):
-    show_in_main(app, standins.foreign.url("/"))
+# A declared window of the embedded pages, and the site's own window.
+GRANTED_WINDOWS = ["info", "main"]
+
+
+@pytest.mark.parametrize("label", GRANTED_WINDOWS)
+def test_a_foreign_page_can_call_nothing(app, standins, label):
+    show(app, label, standins.foreign.url("/"))
     assert app.driver.title == "Foreign page"
-    assert app.invoke("main", "is_logged_in") == {"ok": False, "err": "Command is_logged_in not allowed by ACL"}
+    assert app.invoke(label, "is_logged_in") == {"ok": False, "err": "Command is_logged_in not allowed by ACL"}
 
     marker = f"foreign-{uuid.uuid4().hex}"
-    tried = assert_never_delivered(app, marker, lambda: app.emit("main", PROBE, marker))
+    tried = assert_never_delivered(app, marker, lambda: app.emit(label, PROBE, marker))
     assert tried == {"ok": False, "err": "Command plugin:event|emit not allowed by ACL"}
 
 
-def test_a_cross_origin_frame_cannot_call(app, standins):
-    show_in_main(app, standins.site.url("/frame-test"))
-    # The site's own top frame may call, so what is refused below is refused for the frame.
+@pytest.mark.parametrize("label", GRANTED_WINDOWS)
+def test_a_foreign_pages_no_cors_post_to_the_local_scheme_runs_nothing(app, standins, label):
+    show(app, label, standins.foreign.url("/"))
+    marker = f"no-cors-{uuid.uuid4().hex}"
+    command = "plugin:event|emit"
+    urls = [f"didu://localhost/{quote(command, safe='')}", f"didu://localhost/{command}"]
+    body = json.dumps({"cmd": command, "payload": {"event": PROBE, "payload": marker}})
+    tried = assert_never_delivered(app, marker, lambda: app.run_async(label, page.NO_CORS_POSTS, urls, body))
+    assert [r["url"] for r in tried] == urls
+
+
+@pytest.mark.parametrize("frame", [
+    pytest.param("cross", id="cross-origin"),
+    # The site's own origin is granted in main: only the frame rule can refuse this one.
+    pytest.param("same", id="same-origin"),
+])
+def test_a_frame_inside_the_page_cannot_call(app, standins, frame):
+    show(app, "main", standins.site.url("/frame-test" + ("?frame=same" if frame == "same" else "")))
     assert app.invoke("main", "is_logged_in")["ok"] is True
+
+    # The message the site's top frame sends down the channel for an emit, watched on its way;
+    # sent again from the top frame it runs, so it is a well-formed call.
     app.listen("welcome", PROBE)
     top = app.run_async("main", page.CAPTURE_EMIT, PROBE, "from-top-frame")
-    assert top["ok"], top
-    wait_until(lambda: any("from-top-frame" in json.dumps(e) for e in app.events("welcome", PROBE)),
-               10, "the top frame's event to reach the welcome window")
+    assert top["ok"] and top["seen"], f"the shell's channel could not be watched: {top}"
+    again = app.run_async("main", page.REPLAY, top["seen"], "from-top-frame", "top-frame-again")
+    assert {r["outcome"] for r in again} == {"resolved"}, again
+    wait_until(lambda: delivered(app, "top-frame-again"), 10, "the top frame's message to run")
 
-    # What the frame can try: the shell's object, and the channel underneath with the very
-    # message the top frame sent (or, where the page script hid it from us, one of that form).
-    messages = top["seen"] or [
-        {"via": via, "message": json.dumps({"cmd": "plugin:event|emit", "event": PROBE, "payload": "from-top-frame"})}
-        for via in ("__SHELL_IPC__", "webkit.messageHandlers.__SHELL_IPC__")
-    ]
+    expected_origin = standins.site.origin if frame == "same" else standins.frame.origin
     marker = f"frame-{uuid.uuid4().hex}"
 
     def from_the_frame():
         app.window("main")
-        frame = app.driver.find_element("id", "frame")
-        app.driver.switch_to.frame(frame)
-        assert app.driver.execute_script("return location.origin") == standins.frame.origin
-        has_shell = app.driver.execute_script("return typeof window.__SHELL__ !== 'undefined'")
-        shell_call = app.invoke_here("is_logged_in") if has_shell else None
-        replies = app.driver.execute_async_script(page.REPLAY, messages, "from-top-frame", marker)
-        app.driver.switch_to.default_content()
-        return {"shell": has_shell, "shell_call": shell_call, "replies": replies}
+        app.driver.switch_to.frame(app.driver.find_element("id", "frame"))
+        try:
+            origin = app.driver.execute_script("return location.origin")
+            shell = app.driver.execute_script("return typeof window.__SHELL__")
+            replies = app.driver.execute_async_script(page.REPLAY, top["seen"], "from-top-frame", marker)
+        finally:
+            app.driver.switch_to.default_content()
+        return {"origin": origin, "shell": shell, "replies": replies}
 
     tried = assert_never_delivered(app, marker, from_the_frame)
-    assert not tried["shell"] or tried["shell_call"]["ok"] is False, tried
-
-
-def test_a_foreign_pages_no_cors_post_to_the_local_scheme_runs_nothing(app, standins):
-    show_in_main(app, standins.foreign.url("/"))
-    marker = f"no-cors-{uuid.uuid4().hex}"
-    command = "plugin:event|emit"
-    urls = [f"didu://localhost/{quote(command, safe='')}", f"didu://localhost/{command}"]
-    body = json.dumps({"event": PROBE, "payload": marker})
-
-    def post():
-        return app.run_async("main", page.NO_CORS_POSTS, urls, body)
-
-    tried = assert_never_delivered(app, marker, post)
-    assert [r["url"] for r in tried] == urls
-
+    assert tried["origin"] == expected_origin
+    assert tried["shell"] == "undefined", "the page API is for the top frame only"
+    refusal = "Command plugin:event|emit not allowed from a frame inside the page"
+    assert tried["replies"] and all(r == {"via": r["via"], "outcome": "rejected", "err": refusal}
+                                    for r in tried["replies"]), tried

@@ -60,7 +60,8 @@ def is_loopback_target(target: str) -> bool:
 
 class SiteStandIn(PageStandIn):
     """The hosted translator site: "/" and any other path show their path, "/login?url=" leads
-    on to its target, "/mini" shows its query, "/frame-test" embeds a page of `frame_origin`."""
+    on to its target, "/mini" shows its query, "/frame-test" embeds a page of `frame_origin`
+    (or, with ?frame=same, of the site itself)."""
 
     name = "site"
 
@@ -84,9 +85,11 @@ class SiteStandIn(PageStandIn):
         return path_page("Stand-in sign-in", request, f"<p id='target'>{html.escape(target)}</p>", link, script)
 
     def frame_test(self, request: Request) -> Response:
-        if not self.frame_origin:
+        """Embeds a page of the frame origin; with ?frame=same one of the site's own."""
+        origin = self.origin if request.arg("frame") == "same" else self.frame_origin
+        if not origin:
             return Response(500, "site: no frame origin configured\n", "text/plain")
-        src = self.frame_origin + "/framed"
+        src = origin + "/framed"
         return path_page(
             "Stand-in frame test",
             request,

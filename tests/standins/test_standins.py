@@ -77,9 +77,11 @@ class TestSite:
         status, _, body = fetch(site.url("/login?url=" + urllib.request.quote(target, safe="")))
         assert (status == 200 and "location.replace" in body) == allowed, (status, body)
 
-    def test_frame_test_embeds_the_other_origin(self, site, frame):
+    def test_frame_test_embeds_the_other_origin_or_its_own(self, site, frame):
         _, _, body = fetch(site.url("/frame-test"))
         assert f"<iframe id='frame' src='{frame.origin}/framed'" in body
+        _, _, body = fetch(site.url("/frame-test?frame=same"))
+        assert f"<iframe id='frame' src='{site.origin}/framed'" in body
         assert frame.origin != site.origin
         status, _, body = fetch(frame.url("/framed"))
         assert status == 200 and "<title>Stand-in frame</title>" in body

@@ -127,7 +127,7 @@ private:
   // Parts of a value written "scheme://host[:port]" (an origin; a path is not allowed).
   std::string part_of(const Reference& r, const std::string& v) const {
     const auto sep = v.find("://");
-    const std::string authority = sep == std::string::npos ? "" : v.substr(sep + 3);
+    std::string authority = sep == std::string::npos ? "" : v.substr(sep + 3);
     if (sep == 0 || authority.empty() || authority.find_first_of("/?#@") != std::string::npos)
       fail("variable '" + r.name + "' is '" + v + "', not an origin scheme://host[:port]");
     if (r.part == "scheme") return v.substr(0, sep);

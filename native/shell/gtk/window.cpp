@@ -68,6 +68,10 @@ void on_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReaso
   webkit_web_view_reload(view);
 }
 
+// window.close() from the page, or a WebDriver closing the view: a close request like the
+// window's own close button, which the application may turn into hiding.
+void on_view_close(WebKitWebView*, NativeWindow* w) { gtk_window_close(GTK_WINDOW(w->window)); }
+
 // Pages open no native windows of their own; the application decides which windows exist.
 GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, NativeWindow*) { return nullptr; }
 
@@ -175,6 +179,7 @@ bool GtkPlatform::Impl::create(const WindowSpec& spec) {
   g_signal_connect(w->view, "user-message-received", G_CALLBACK(&Impl::on_user_message), raw);
   g_signal_connect(w->view, "web-process-terminated", G_CALLBACK(on_process_terminated), raw);
   g_signal_connect(w->view, "create", G_CALLBACK(on_create), raw);
+  g_signal_connect(w->view, "close", G_CALLBACK(on_view_close), raw);
   windows.emplace(c.label, std::move(w));
 
   if (spec.load_now) webkit_web_view_load_uri(raw->view, spec.url.c_str());

@@ -158,6 +158,7 @@ TEST(AclAppTable, FiguresOfPart2102WithDevelopmentOrigins) {
   ASSERT_EQ(t.scopes.size(), 5u);
   for (std::uint32_t s = 1; s <= 5; ++s) {
     std::vector<Json> allow;
+    allow.reserve(update_addresses.size());
     for (const std::string& a : update_addresses) allow.push_back({{"url", a}});
     EXPECT_EQ(t.scopes.at(s).allow, allow) << s;
     EXPECT_TRUE(t.scopes.at(s).deny.empty()) << s;
@@ -259,7 +260,7 @@ TEST(AclAppTable, AllowedPluginCommandsArePart2102s) {
   std::size_t count = 0;
   for (const auto& [plugin, commands] : expected)
     for (const std::string& c : commands) {
-      keys.insert("plugin:" + plugin + "|" + c);
+      keys.insert("plugin:" + plugin + "|" + c);  // NOLINT(performance-inefficient-string-concatenation)
       ++count;
     }
   EXPECT_EQ(count, 120u);

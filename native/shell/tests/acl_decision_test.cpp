@@ -169,21 +169,25 @@ void run_matrix(bool dev) {
   for (const auto& [key, grants] : table.denied) keys.insert(key);
   ASSERT_EQ(keys.size(), 175u);  // 174 allowed and toggle_maximize, denied only
 
+  // Built only when an assertion fails.
+  const auto where = [](const std::string& key, const std::string& label, const Caller& c) {
+    return key + " from " + (c.url ? c.url : "local pages") + " in '" + label + "'";
+  };
+  const std::vector<std::string> all_labels = labels();
   std::size_t checked = 0;
   std::size_t allowed = 0;
   for (const std::string& key : keys)
-    for (const std::string& label : labels())
+    for (const std::string& label : all_labels)
       for (const Caller& c : callers) {
         const Expected want = expected(key, label, c, dev);
         const AccessDecision got = decide(table, request(key, label, c));
-        const std::string where = key + " from " + (c.url ? c.url : "local pages") + " in '" + label + "'";
-        ASSERT_EQ(got.allowed, want.allowed) << where;
-        ASSERT_EQ(got.denied, want.denied) << where;
-        ASSERT_EQ(scope_ids(table, got), want.scopes) << where;
+        ASSERT_EQ(got.allowed, want.allowed) << where(key, label, c);
+        ASSERT_EQ(got.denied, want.denied) << where(key, label, c);
+        ASSERT_EQ(scope_ids(table, got), want.scopes) << where(key, label, c);
         ++checked;
         allowed += got.allowed;
       }
-  EXPECT_EQ(checked, keys.size() * labels().size() * std::size(callers));
+  EXPECT_EQ(checked, keys.size() * all_labels.size() * std::size(callers));
   EXPECT_GT(allowed, 0u);
 }
 

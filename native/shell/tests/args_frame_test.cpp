@@ -25,7 +25,7 @@ constexpr auto args = std::tuple{
     shell::optional_arg("section", &Args::section, shell::read_string),
 };
 
-shell::Fault read(shell::Payload payload, Args& out) {
+shell::Fault read(const shell::Payload& payload, Args& out) {
   return shell::read_args(payload, "open_it", args, out);
 }
 

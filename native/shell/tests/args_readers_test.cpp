@@ -19,7 +19,7 @@ using shell::Json;
 // One input for a reader: the value it must give, or the fault it must give.
 template <class T>
 struct Case {
-  const char* json;
+  const char* json = nullptr;
   std::optional<T> value;
   const char* fault = nullptr;
 };

@@ -81,37 +81,21 @@ TEST(ArgsText, QuotesAndEscapesStrings) {
       {"tab", "a\tb", R"("a\tb")"},
       {"carriage return", "a\rb", R"("a\rb")"},
       {"NUL", "a\0b"s, R"("a\0b")"},
-      {"control character",
-       "a\x01"
-       "b",
-       R"("a\u{1}b")"},
+      {"control character", "a\x01z", R"("a\u{1}z")"},
       {"escape", "\x1b[0m", R"("\u{1b}[0m")"},
       {"delete", "\x7f", R"("\u{7f}")"},
       {"C1 control", "\xC2\x85", R"("\u{85}")"},
       {"combining acute after e", "e\xCC\x81", R"("e\u{301}")"},
       {"combining mark alone", "\xCC\x81", R"("\u{301}")"},
       {"enclosing circle", "1\xE2\x83\x9D", R"("1\u{20dd}")"},
-      {"zero width non-joiner",
-       "a\xE2\x80\x8C"
-       "b",
-       R"("a\u{200c}b")"},
-      {"zero width joiner",
-       "a\xE2\x80\x8D"
-       "b",
-       R"("a\u{200d}b")"},
-      {"byte order mark",
-       "\xEF\xBB\xBF"
-       "x",
-       R"("\u{feff}x")"},
+      {"zero width non-joiner", "a\xE2\x80\x8Cz", R"("a\u{200c}z")"},
+      {"zero width joiner", "a\xE2\x80\x8Dz", R"("a\u{200d}z")"},
+      {"byte order mark", "\xEF\xBB\xBFx", R"("\u{feff}x")"},
       {"spacing mark that extends", "\xE0\xA6\x95\xE0\xA6\xBE", "\"\xE0\xA6\x95\\u{9be}\""},
       {"Hangul kept", "\xEA\xB0\x80\xEB\x82\x98", "\"\xEA\xB0\x80\xEB\x82\x98\""},
       {"precomposed accent kept", "caf\xC3\xA9", "\"caf\xC3\xA9\""},
       {"emoji kept", "\xF0\x9F\x98\x80", "\"\xF0\x9F\x98\x80\""},
-      {"no-break space kept",
-       "a\xC2\xA0"
-       "b",
-       "\"a\xC2\xA0"
-       "b\""},
+      {"no-break space kept", "a\xC2\xA0z", "\"a\xC2\xA0z\""},
       {"unassigned code point", "\xCD\xB8", R"("\u{378}")"},
   };
   for (const auto& c : cases) {
@@ -124,10 +108,8 @@ TEST(ArgsText, QuotesAndEscapesStrings) {
 // Strings built in code may hold bytes the parser would refuse; the message must still be
 // valid UTF-8, since the shell serialises it to send it to the page.
 TEST(ArgsText, InvalidUtf8BecomesReplacementCharacters) {
-  const std::string inputs[] = {
-      "a\xFF"
-      "b",
-      "\xC3", "\xED\xA0\x80", "\xC0\xAF", "\xF4\x90\x80\x80"};
+  // A stray byte, a cut-off sequence, an encoded surrogate, an overlong form, beyond U+10FFFF.
+  const std::string inputs[] = {"a\xFFz", "\xC3", "\xED\xA0\x80", "\xC0\xAF", "\xF4\x90\x80\x80"};
   for (const auto& input : inputs) {
     const std::string quoted = shell::quote(input);
     SCOPED_TRACE(quoted);
@@ -135,10 +117,7 @@ TEST(ArgsText, InvalidUtf8BecomesReplacementCharacters) {
     EXPECT_NE(quoted.find("\xEF\xBF\xBD"), std::string::npos);
     EXPECT_NO_THROW((void)Json(shell::invalid_type(Json(input), "a boolean")).dump());
   }
-  EXPECT_EQ(shell::quote("a\xFF"
-                         "b"),
-            "\"a\xEF\xBF\xBD"
-            "b\"");
+  EXPECT_EQ(shell::quote("a\xFFz"), "\"a\xEF\xBF\xBDz\"");
 }
 
 TEST(ArgsText, MessageForms) {

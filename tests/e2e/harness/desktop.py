@@ -84,6 +84,7 @@ class Desktop:
         return env
 
     def start(self) -> "Desktop":
+        require_tools("Xvfb", "dbus-daemon", *(["openbox"] if self.window_manager else []))
         self._children_before = set(children_of(os.getpid()))
         for d in (self.home, self.config, self.cache, self.data, self.bin):
             d.mkdir(parents=True, exist_ok=True)

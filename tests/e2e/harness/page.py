@@ -66,16 +66,19 @@ CAPTURE_EMIT = _TEXT + _CHANNELS + """
 const [name, payload, done] = arguments;
 const seen = [];
 const restore = [];
+// The page script may have kept the channel object but looks its method up at each call; the
+// method may be read-only yet configurable, so it is redefined rather than assigned.
 const wrap = (obj, key, via) => {
   if (!obj || typeof obj[key] !== 'function') return;
   const original = obj[key];
+  const define = (value) => Object.defineProperty(obj, key, {value, configurable: true, writable: true});
   try {
-    obj[key] = function (message, ...rest) {
+    define(function (message, ...rest) {
       seen.push({via, message: JSON.parse(JSON.stringify(message === undefined ? null : message))});
       return original.call(this, message, ...rest);
-    };
-    restore.push(() => { obj[key] = original; });
-  } catch (e) { /* read-only: not watched */ }
+    });
+    restore.push(() => define(original));
+  } catch (e) { /* not configurable: not watched */ }
 };
 for (const [via, get] of Object.entries(channels)) wrap(get(), 'postMessage', via);
 const originalFetch = window.fetch;
@@ -97,6 +100,12 @@ Promise.resolve(window.__SHELL__.event.emit(name, payload))
 REPLAY = _TEXT + _CHANNELS + """
 const [messages, from, to, done] = arguments;
 const swap = (value) => JSON.parse(JSON.stringify(value).split(from).join(to));
+const parsed = (t) => { try { return JSON.parse(t); } catch (e) { return t; } };
+// A channel answers through a callback (ok, text), or through the promise it returns.
+const post = (channel, message) => new Promise((resolve, reject) => {
+  const returned = channel.postMessage(message, (ok, t) => (ok ? resolve(parsed(t)) : reject(parsed(t))));
+  if (returned && typeof returned.then === 'function') returned.then(resolve, reject);
+});
 // A channel that never answers must not hold the test: 3 s, then it counts as unanswered.
 const settle = (promise) => Promise.race([
   Promise.resolve(promise).then((value) => ({outcome: 'resolved', value: value === undefined ? null : value}),
@@ -113,7 +122,7 @@ const settle = (promise) => Promise.race([
     } else {
       const channel = channels[m.via] && channels[m.via]();
       if (!channel) { results.push({via: m.via, outcome: 'absent'}); continue; }
-      try { result = await settle(channel.postMessage(swap(m.message))); }
+      try { result = await settle(post(channel, swap(m.message))); }
       catch (error) { result = {outcome: 'rejected', err: text(error)}; }
     }
     results.push(Object.assign({via: m.via}, result));

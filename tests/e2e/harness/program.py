@@ -9,6 +9,7 @@ import select
 import shlex
 import shutil
 import socket
+import tempfile
 import termios
 import threading
 import time
@@ -113,7 +114,8 @@ class Program:
         self.extra_env = dict(env or {})
         self.command_timeout = command_timeout
         self.script_timeout = script_timeout
-        self.work = desktop.root / "program"
+        # One folder per run: a test may start the program twice on one desktop.
+        self.work = Path(tempfile.mkdtemp(prefix="program-", dir=desktop.root))
         self.stdout_log = self.work / "stdout.log"
         self.stderr_log = self.work / "stderr.log"
         self.driver_log = self.work / "driver.log"
@@ -129,7 +131,8 @@ class Program:
     def start(self, timeout: float = 60) -> "Program":
         if not self.binary.is_file() or not os.access(self.binary, os.X_OK):
             raise HarnessError(f"no program at {self.binary}")
-        self.work.mkdir(parents=True, exist_ok=True)
+        if not os.access(DRIVER, os.X_OK):
+            raise HarnessError(f"no {DRIVER}: scripts/test installs webkit2gtk-driver")
         try:
             self._console = _Console(self.stdout_log)
             launcher = self._write_launcher()
@@ -263,7 +266,7 @@ class Program:
         where.mkdir(parents=True, exist_ok=True)
         for log in (self.stdout_log, self.stderr_log, self.driver_log):
             if log.exists():
-                shutil.copy(log, where / f"program-{log.name}")
+                shutil.copy(log, where / f"{self.work.name}-{log.name}")
 
     # Output.
     def output(self) -> str:

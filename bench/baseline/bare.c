@@ -1,0 +1,160 @@
+/* The baseline: the least a WebKitGTK window with a native message handler needs.
+ *
+ *   bare [--views N] [--title T] [--automation] [--loop N]
+ *
+ * --views N     N views in N windows (only the first shown), all in one web process
+ *               through related-view, as the program shares one for its own pages.
+ * --automation  allow WebKitWebDriver (application name "bare-webkit").
+ * --loop N      the page times N awaited round trips itself and the result is printed as
+ *               "=> roundtrip: ..." on stdout, to compare with the timing under WebDriver.
+ *
+ * The page comes from the custom scheme bare://localhost/, and the handler "bench" answers
+ * each message with false, as a cheap native command does.
+ */
+
+#include <glib-unix.h>
+#include <gtk/gtk.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <webkit2/webkit2.h>
+
+static const char kPage[] =
+    "<!doctype html><html><head><meta charset=utf-8><title>bare</title></head>"
+    "<body><p>bare WebKitGTK page</p><script>\n"
+    "const loops = Number(new URLSearchParams(location.search).get('loop') || 0);\n"
+    "async function run(n) {\n"
+    "  const h = window.webkit.messageHandlers.bench;\n"
+    "  for (let i = 0; i < 50; i++) await h.postMessage(i);\n"
+    "  const t0 = performance.now();\n"
+    "  let v;\n"
+    "  for (let i = 0; i < n; i++) v = await h.postMessage(i);\n"
+    "  const ms = performance.now() - t0;\n"
+    "  h.postMessage({result: {n, total_ms: ms, value: v}});\n"
+    "}\n"
+    "if (loops > 0) addEventListener('load', () => setTimeout(() => run(loops), 500));\n"
+    "</script></body></html>\n";
+
+static gboolean automation = FALSE;
+static GtkWidget* first_window = NULL;
+
+static void on_scheme(WebKitURISchemeRequest* request, gpointer data) {
+  (void)data;
+  GInputStream* stream = g_memory_input_stream_new_from_data(kPage, sizeof kPage - 1, NULL);
+  webkit_uri_scheme_request_finish(request, stream, sizeof kPage - 1, "text/html");
+  g_object_unref(stream);
+}
+
+static gboolean on_message(WebKitUserContentManager* manager, JSCValue* value, WebKitScriptMessageReply* reply,
+                           gpointer data) {
+  (void)manager;
+  (void)data;
+  if (jsc_value_is_object(value) && jsc_value_object_has_property(value, "result")) {
+    JSCValue* result = jsc_value_object_get_property(value, "result");
+    char* json = jsc_value_to_json(result, 0);
+    printf("=> roundtrip: %s\n", json);
+    fflush(stdout);
+    g_free(json);
+    g_object_unref(result);
+  }
+  JSCValue* answer = jsc_value_new_boolean(jsc_value_get_context(value), FALSE);
+  webkit_script_message_reply_return_value(reply, answer);
+  g_object_unref(answer);
+  return TRUE;
+}
+
+static WebKitWebView* new_view(WebKitWebContext* context, WebKitWebView* related) {
+  WebKitUserContentManager* content = webkit_user_content_manager_new();
+  g_signal_connect(content, "script-message-with-reply-received::bench", G_CALLBACK(on_message), NULL);
+  webkit_user_content_manager_register_script_message_handler_with_reply(content, "bench", NULL);
+  WebKitWebView* view;
+  if (related) {
+    view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related, "user-content-manager",
+                                        content, NULL));
+  } else {
+    view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", content,
+                                        "is-controlled-by-automation", automation, NULL));
+  }
+  g_object_unref(content);
+  return view;
+}
+
+static WebKitWebView* on_create_web_view(WebKitAutomationSession* session, gpointer context) {
+  (void)session;
+  /* The driver's own first view: kept hidden, as the program keeps it. */
+  WebKitWebView* view = WEBKIT_WEB_VIEW(
+      g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "is-controlled-by-automation", TRUE, NULL));
+  GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
+  gtk_widget_show(GTK_WIDGET(view));
+  return view;
+}
+
+static void on_automation_started(WebKitWebContext* context, WebKitAutomationSession* session, gpointer data) {
+  (void)data;
+  WebKitApplicationInfo* info = webkit_application_info_new();
+  webkit_application_info_set_name(info, "bare-webkit");
+  webkit_application_info_set_version(info, 1, 0, 0);
+  webkit_automation_session_set_application_info(session, info);
+  webkit_application_info_unref(info);
+  g_signal_connect(session, "create-web-view", G_CALLBACK(on_create_web_view), context);
+}
+
+static gboolean on_signal(gpointer data) {
+  (void)data;
+  gtk_main_quit();
+  return G_SOURCE_REMOVE;
+}
+
+int main(int argc, char** argv) {
+  int views = 1;
+  int loop = 0;
+  const char* title = "bare-webkit";
+  for (int i = 1; i < argc; ++i) {
+    if (strcmp(argv[i], "--views") == 0 && i + 1 < argc) {
+      views = atoi(argv[++i]);
+    } else if (strcmp(argv[i], "--title") == 0 && i + 1 < argc) {
+      title = argv[++i];
+    } else if (strcmp(argv[i], "--loop") == 0 && i + 1 < argc) {
+      loop = atoi(argv[++i]);
+    } else if (strcmp(argv[i], "--automation") == 0) {
+      automation = TRUE;
+    } else {
+      fprintf(stderr, "usage: bare [--views N] [--title T] [--automation] [--loop N]\n");
+      return 2;
+    }
+  }
+  if (views < 1) views = 1;
+  gtk_init(&argc, &argv);
+  g_unix_signal_add(SIGTERM, on_signal, NULL);
+  g_unix_signal_add(SIGINT, on_signal, NULL);
+
+  WebKitWebContext* context = webkit_web_context_new();
+  webkit_web_context_register_uri_scheme(context, "bare", on_scheme, NULL, NULL);
+  webkit_security_manager_register_uri_scheme_as_secure(webkit_web_context_get_security_manager(context), "bare");
+  if (automation) {
+    webkit_web_context_set_automation_allowed(context, TRUE);
+    g_signal_connect(context, "automation-started", G_CALLBACK(on_automation_started), NULL);
+  }
+
+  char uri[64];
+  snprintf(uri, sizeof uri, "bare://localhost/?loop=%d", loop);
+  WebKitWebView* anchor = NULL;
+  for (int i = 0; i < views; ++i) {
+    WebKitWebView* view = new_view(context, anchor);
+    if (!anchor) anchor = view;
+    GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_window_set_title(GTK_WINDOW(window), title);
+    gtk_window_set_default_size(GTK_WINDOW(window), 790, 407);
+    gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
+    gtk_widget_show(GTK_WIDGET(view));
+    webkit_web_view_load_uri(view, i == 0 ? uri : "bare://localhost/");
+    if (i == 0) {
+      first_window = window;
+      g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), NULL);
+    }
+  }
+  gtk_widget_show(first_window);
+  gtk_main();
+  return 0;
+}
