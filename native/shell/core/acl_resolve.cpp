@@ -1,4 +1,4 @@
-// The resolution of permission sets into an access table (Part 2.102's algorithm).
+// The resolution of permission sets into an access table.
 
 #include "shell/acl_resolve.h"
 

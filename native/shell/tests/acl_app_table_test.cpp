@@ -1,5 +1,5 @@
-// The application's real permission files, resolved with the default settings: the figures of
-// Part 2.102 with the development origins, and what follows from them without.
+// The application's real permission files, resolved with the default settings and checked against
+// the documented figures with the development origins, and what follows from them without.
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The access decision over the application's real table: every allowed command key, every
 // window label of the capabilities and run-time-like ones, and callers of every kind of
 // origin, in a development-built table and a release one. The expected outcome comes from
-// Part 2.102's rules written out below, not from the table.
+// the access rules written out below, not from the table.
 
 #include <gtest/gtest.h>
 
