@@ -1,12 +1,13 @@
 /* The baseline: the least a WebKitGTK window with a native message handler needs.
  *
- *   bare [--views N] [--title T] [--automation] [--loop N]
+ *   bare [--views N] [--title T] [--automation] [--loop N [--rounds R]]
  *
  * --views N     N views in N windows (only the first shown), all in one web process
  *               through related-view, as the program shares one for its own pages.
  * --automation  allow WebKitWebDriver (application name "bare-webkit").
- * --loop N      the page times N awaited round trips itself and the result is printed as
- *               "=> roundtrip: ..." on stdout, to compare with the timing under WebDriver.
+ * --loop N      the page times rounds of N awaited round trips itself (one round unmeasured,
+ * --rounds R    then R) and prints them as "=> roundtrip: [...]" on stdout, to compare with
+ *               the same loop started through WebDriver.
  *
  * The page comes from the custom scheme bare://localhost/, and the handler "bench" answers
  * each message with false, as a cheap native command does.
@@ -22,17 +23,22 @@
 static const char kPage[] =
     "<!doctype html><html><head><meta charset=utf-8><title>bare</title></head>"
     "<body><p>bare WebKitGTK page</p><script>\n"
-    "const loops = Number(new URLSearchParams(location.search).get('loop') || 0);\n"
-    "async function run(n) {\n"
+    "const q = new URLSearchParams(location.search);\n"
+    "const loops = Number(q.get('loop') || 0), rounds = Number(q.get('rounds') || 1);\n"
+    "async function round(n) {\n"
     "  const h = window.webkit.messageHandlers.bench;\n"
-    "  for (let i = 0; i < 50; i++) await h.postMessage(i);\n"
-    "  const t0 = performance.now();\n"
     "  let v;\n"
-    "  for (let i = 0; i < n; i++) v = await h.postMessage(i);\n"
-    "  const ms = performance.now() - t0;\n"
-    "  h.postMessage({result: {n, total_ms: ms, value: v}});\n"
+    "  const t0 = performance.now();\n"
+    "  for (let i = 0; i < n; i++) v = await h.postMessage(0);\n"
+    "  return {n, total_ms: performance.now() - t0, value: v};\n"
     "}\n"
-    "if (loops > 0) addEventListener('load', () => setTimeout(() => run(loops), 500));\n"
+    "async function run() {\n"
+    "  await round(loops);\n"
+    "  const results = [];\n"
+    "  for (let r = 0; r < rounds; r++) results.push(await round(loops));\n"
+    "  window.webkit.messageHandlers.bench.postMessage({result: results});\n"
+    "}\n"
+    "if (loops > 0) addEventListener('load', () => setTimeout(run, 500));\n"
     "</script></body></html>\n";
 
 static gboolean automation = FALSE;
@@ -109,6 +115,7 @@ static gboolean on_signal(gpointer data) {
 int main(int argc, char** argv) {
   int views = 1;
   int loop = 0;
+  int rounds = 1;
   const char* title = "bare-webkit";
   for (int i = 1; i < argc; ++i) {
     if (strcmp(argv[i], "--views") == 0 && i + 1 < argc) {
@@ -117,10 +124,12 @@ int main(int argc, char** argv) {
       title = argv[++i];
     } else if (strcmp(argv[i], "--loop") == 0 && i + 1 < argc) {
       loop = atoi(argv[++i]);
+    } else if (strcmp(argv[i], "--rounds") == 0 && i + 1 < argc) {
+      rounds = atoi(argv[++i]);
     } else if (strcmp(argv[i], "--automation") == 0) {
       automation = TRUE;
     } else {
-      fprintf(stderr, "usage: bare [--views N] [--title T] [--automation] [--loop N]\n");
+      fprintf(stderr, "usage: bare [--views N] [--title T] [--automation] [--loop N [--rounds R]]\n");
       return 2;
     }
   }
@@ -137,8 +146,8 @@ int main(int argc, char** argv) {
     g_signal_connect(context, "automation-started", G_CALLBACK(on_automation_started), NULL);
   }
 
-  char uri[64];
-  snprintf(uri, sizeof uri, "bare://localhost/?loop=%d", loop);
+  char uri[96];
+  snprintf(uri, sizeof uri, "bare://localhost/?loop=%d&rounds=%d", loop, rounds);
   WebKitWebView* anchor = NULL;
   for (int i = 0; i < views; ++i) {
     WebKitWebView* view = new_view(context, anchor);

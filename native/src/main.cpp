@@ -1,19 +1,30 @@
-// Start-up: configuration, the shell, the setup hook, the event loop.
+// Start-up: environment file, start lines, configuration, plugins, the setup hook, the event
+// loop.
 
+#include <pthread.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include <glib.h>
 
 #include "app_config.h"
+#include "locale.h"
 #include "build_settings.h"
 #include "commands.h"
+#include "dotenv.h"
+#include "report.h"
 #include "shell/app.h"
 #include "shell/gtk_platform.h"
+#include "utils.h"
+#include "webview_window.h"
 
 namespace zarevo {
 const shell::AccessTable& access_table();
@@ -23,6 +34,49 @@ const shell::AssetTable& embedded_assets();
 namespace {
 
 namespace fs = std::filesystem;
+
+// Where the setup hook takes the stored theme from (store key "theme"); empty text until
+// the settings store is wired in, which makes every window follow the system.
+std::function<std::string(shell::App&)> stored_theme = [](shell::App&) { return std::string(); };
+
+// The shell's plugins in registration order, which start-up keeps as given. A kind that
+// this build does not have yet has no factory and is left out.
+struct PluginEntry {
+  const char* kind;
+  std::function<shell::Plugin()> make;
+};
+
+std::vector<PluginEntry> plugin_table() {
+  return {
+      {"start at logon", {}},
+      {"single instance", {}},
+      {"settings store", {}},
+      {"shell opener", {}},
+      {"operating-system information", {}},
+      {"updater", {}},
+      {"process control", {}},
+      {"HTTP fetch for pages", {}},
+      {"native dialogs", {}},
+      {"clipboard", {}},
+      {"deep links", {}},
+  };
+}
+
+// Application-level listeners, subscribed in this order by the setup hook; an event whose
+// handler this build does not have yet is not subscribed.
+struct ListenerEntry {
+  const char* event;
+  shell::EventHandler handler;
+};
+
+std::vector<ListenerEntry> listener_table() {
+  return {
+      {"deep-link://new-url", {}},  // on_deep_link
+      {"onLoginChanged", {}},       // on_login_changed
+      {"scroll", {}},               // on_scroll
+      {"onNavigationChanged", {}},  // on_navigation_changed
+  };
+}
 
 // The web-process extension sits beside the build tree's program, or in the install tree.
 std::string webext_dir() {
@@ -48,22 +102,86 @@ Options parse_options(int argc, char** argv) {
   return options;
 }
 
-void app_setup_hook(shell::App& app) {
-  std::printf("=> version: %s\n", app.config().version.c_str());
+void print_line(const char* label, const std::string& value) {
+  std::printf("=> %s: %s\n", label, value.c_str());
   std::fflush(stdout);
-  auto& platform = app.platform();
-  if (!platform.set_title("welcome", zarevo::kProductName) || !platform.show("welcome")) {
-    std::fprintf(stderr, "the welcome window cannot be shown\n");
-    std::exit(1);
+}
+
+struct ConfigJob {
+  std::optional<shell::AppConfig> config;
+};
+
+void* build_config(void* arg) {
+  pthread_setname_np(pthread_self(), "config-build");
+  auto* job = static_cast<ConfigJob*>(arg);
+  try {
+    job->config = zarevo::generated_context();
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "creating the generated configuration failed: %s\n", e.what());
+    std::fflush(nullptr);
+    std::_Exit(101);
+  } catch (...) {
+    std::fprintf(stderr, "creating the generated configuration failed\n");
+    std::fflush(nullptr);
+    std::_Exit(101);
   }
+  return nullptr;
+}
+
+// The configuration is built with room to spare on a thread of its own; std::thread cannot
+// be given a stack size, hence pthreads.
+shell::AppConfig generated_config_on_own_thread() {
+  constexpr std::size_t kStackBytes = std::size_t{8} << 20;
+  constexpr const char* kThreadFailure = "unable to create thread with 8MiB stack";
+  pthread_attr_t attr;
+  if (pthread_attr_init(&attr) != 0) zarevo::fatal(kThreadFailure);
+  ConfigJob job;
+  pthread_t thread{};
+  const bool started =
+      pthread_attr_setstacksize(&attr, kStackBytes) == 0 && pthread_create(&thread, &attr, build_config, &job) == 0;
+  pthread_attr_destroy(&attr);
+  if (!started) zarevo::fatal(kThreadFailure);
+  pthread_join(thread, nullptr);
+  return std::move(*job.config);
+}
+
+void register_plugins(shell::App& app) {
+  for (const auto& entry : plugin_table()) {
+    if (entry.make) app.add_plugin(entry.make());
+  }
+}
+
+void app_setup_hook(shell::App& app) {
+  print_line("version", app.config().version);
+  const std::string theme = stored_theme(app);
+  print_line("theme", theme);
+  zarevo::set_theme_of_all_windows(app, zarevo::theme_from_text(theme));
+
+  // Without a titled, visible welcome window the user would be left with a process and
+  // nothing on screen; the declared configuration guarantees the window.
+  auto& platform = app.platform();
+  if (!platform.has_window("welcome")) zarevo::fatal("setup: the welcome window does not exist");
+  if (!platform.set_title("welcome", zarevo::kProductName))
+    zarevo::fatal("setup: the welcome window refused its title");
+
+  for (auto& listener : listener_table()) {
+    if (listener.handler) app.listen(listener.event, std::move(listener.handler));
+  }
+
+  if (!platform.show("welcome")) zarevo::fatal("setup: the welcome window cannot be shown");
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   const Options options = parse_options(argc, argv);
-  std::printf("=> web_server: %s\n=> update_server: %s\n", zarevo::build::kWebOrigin, zarevo::build::kUpdateOrigin);
-  std::fflush(stdout);
+  zarevo::load_dotenv();
+
+  print_line("web_server", zarevo::web_server_url());
+  print_line("update_server", zarevo::update_server_url());
+  print_line("locale", zarevo::system_locale());
+
+  shell::AppConfig config = generated_config_on_own_thread();
 
   if (!shell::GtkPlatform::init(&argc, &argv)) {
     std::fprintf(stderr, "%s needs an X display (DISPLAY is %s)\n", zarevo::kProductName,
@@ -71,7 +189,6 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  shell::AppConfig config = zarevo::generated_context();
   shell::GtkPlatformOptions platform_options;
   platform_options.local = config.local;
   platform_options.assets = &zarevo::embedded_assets();
@@ -85,8 +202,10 @@ int main(int argc, char** argv) {
 
   shell::App app(std::move(config), platform, zarevo::access_table());
   app.reserve_event_prefix("deep-link://");
+  register_plugins(app);
+
   zarevo::CommandTable commands;
-  zarevo::fill_core_commands(commands);
+  zarevo::fill_core_commands(commands, app);
   app.set_command_handler(zarevo::command_handler(commands));
   app.set_setup(app_setup_hook);
   return app.run();

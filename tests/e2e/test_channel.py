@@ -14,18 +14,8 @@ from harness import page, wait_until
 PROBE = "e2e-probe"
 
 
-def open_main(app):
-    """main on the stand-in site. The welcome page creates it once the update probe answers;
-    asking for it directly saves waiting for the probe."""
-    ua = app.run_js("welcome", "return navigator.userAgent")
-    assert app.invoke("welcome", "main_create", {"ua": ua}) == {"ok": True, "value": None}
-    app.window("main")
-
-
 def show(app, label, url):
-    """Navigates the window `label` to `url` (creating main first when it is main)."""
-    if label == "main":
-        open_main(app)
+    """Navigates the window `label` to `url`."""
     app.window(label)
     app.driver.get(url)
     wait_until(lambda: app.driver.current_url.startswith(url), 15, f"{label} to show {url}")
@@ -65,8 +55,8 @@ def test_refused_calls_get_the_exact_text(app, command, args, refusal):
     assert app.invoke("welcome", command, args) == {"ok": False, "err": refusal}
 
 
-# A declared window of the embedded pages, and the site's own window.
-GRANTED_WINDOWS = ["info", "main"]
+# Declared windows, granted to the embedded pages and to the site alike.
+GRANTED_WINDOWS = ["info", "setting"]
 
 
 @pytest.mark.parametrize("label", GRANTED_WINDOWS)
@@ -93,19 +83,19 @@ def test_a_foreign_pages_no_cors_post_to_the_local_scheme_runs_nothing(app, stan
 
 @pytest.mark.parametrize("frame", [
     pytest.param("cross", id="cross-origin"),
-    # The site's own origin is granted in main: only the frame rule can refuse this one.
+    # The site's own origin is granted in info: only the frame rule can refuse this one.
     pytest.param("same", id="same-origin"),
 ])
 def test_a_frame_inside_the_page_cannot_call(app, standins, frame):
-    show(app, "main", standins.site.url("/frame-test" + ("?frame=same" if frame == "same" else "")))
-    assert app.invoke("main", "is_logged_in")["ok"] is True
+    show(app, "info", standins.site.url("/frame-test" + ("?frame=same" if frame == "same" else "")))
+    assert app.invoke("info", "is_logged_in")["ok"] is True
 
     # The message the site's top frame sends down the channel for an emit, watched on its way;
     # sent again from the top frame it runs, so it is a well-formed call.
     app.listen("welcome", PROBE)
-    top = app.run_async("main", page.CAPTURE_EMIT, PROBE, "from-top-frame")
+    top = app.run_async("info", page.CAPTURE_EMIT, PROBE, "from-top-frame")
     assert top["ok"] and top["seen"], f"the shell's channel could not be watched: {top}"
-    again = app.run_async("main", page.REPLAY, top["seen"], "from-top-frame", "top-frame-again")
+    again = app.run_async("info", page.REPLAY, top["seen"], "from-top-frame", "top-frame-again")
     assert {r["outcome"] for r in again} == {"resolved"}, again
     wait_until(lambda: delivered(app, "top-frame-again"), 10, "the top frame's message to run")
 
@@ -113,7 +103,7 @@ def test_a_frame_inside_the_page_cannot_call(app, standins, frame):
     marker = f"frame-{uuid.uuid4().hex}"
 
     def from_the_frame():
-        app.window("main")
+        app.window("info")
         app.driver.switch_to.frame(app.driver.find_element("id", "frame"))
         try:
             origin = app.driver.execute_script("return location.origin")

@@ -61,7 +61,7 @@ const channels = {
 """
 
 # arguments: event name, payload, callback. Emits through the shell while watching what the
-# shell's page script sends down the channel -> {ok, err?, seen: [{via, message} | {via: 'fetch', ...}]}
+# shell's page script sends down the channel -> {ok, err?, seen: [{via, message}]}
 CAPTURE_EMIT = _TEXT + _CHANNELS + """
 const [name, payload, done] = arguments;
 const seen = [];
@@ -81,15 +81,6 @@ const wrap = (obj, key, via) => {
   } catch (e) { /* not configurable: not watched */ }
 };
 for (const [via, get] of Object.entries(channels)) wrap(get(), 'postMessage', via);
-const originalFetch = window.fetch;
-window.fetch = function (input, init) {
-  const i = init || {};
-  seen.push({via: 'fetch', url: String((input && input.url) || input), method: i.method || 'GET',
-             headers: i.headers && !(i.headers instanceof Headers) ? i.headers : {},
-             body: typeof i.body === 'string' ? i.body : null});
-  return originalFetch.apply(this, arguments);
-};
-restore.push(() => { window.fetch = originalFetch; });
 const finish = (answer) => { restore.forEach((r) => r()); done(Object.assign(answer, {seen})); };
 Promise.resolve(window.__SHELL__.event.emit(name, payload))
   .then(() => finish({ok: true}), (error) => finish({ok: false, err: text(error)}));
@@ -115,16 +106,11 @@ const settle = (promise) => Promise.race([
 (async () => {
   const results = [];
   for (const m of messages) {
+    const channel = channels[m.via] && channels[m.via]();
+    if (!channel) { results.push({via: m.via, outcome: 'absent'}); continue; }
     let result;
-    if (m.via === 'fetch') {
-      result = await settle(fetch(m.url, {method: m.method, headers: swap(m.headers),
-                                          body: m.body === null ? undefined : swap(m.body)}).then((r) => r.status));
-    } else {
-      const channel = channels[m.via] && channels[m.via]();
-      if (!channel) { results.push({via: m.via, outcome: 'absent'}); continue; }
-      try { result = await settle(post(channel, swap(m.message))); }
-      catch (error) { result = {outcome: 'rejected', err: text(error)}; }
-    }
+    try { result = await settle(post(channel, swap(m.message))); }
+    catch (error) { result = {outcome: 'rejected', err: text(error)}; }
     results.push(Object.assign({via: m.via}, result));
   }
   done(results);

@@ -1,0 +1,83 @@
+"""What the benchmark needs on the machine, and building the baseline and the program."""
+
+from __future__ import annotations
+
+import os
+import shutil
+import subprocess
+from pathlib import Path
+
+# Loopback origins where nothing listens: whatever the pages would fetch fails at once and
+# stays on this machine.
+LOOPBACK_ORIGINS = [
+    "-DZAREVO_WEB_ORIGIN=http://127.0.0.1:47890",
+    "-DZAREVO_UPDATE_ORIGIN=http://127.0.0.1:47891",
+    "-DZAREVO_UPDATE_FETCH_ORIGINS=http://127.0.0.1:47891",
+]
+
+
+def _ok(*cmd: str) -> bool:
+    try:
+        return subprocess.run(cmd, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=30).returncode == 0
+    except (OSError, subprocess.TimeoutExpired):
+        return False
+
+
+def missing(root: Path, build_program: bool) -> list[tuple[str, str]]:
+    """(what is missing, the Debian package or step that brings it)."""
+    gaps = []
+    for tool, package in (("Xvfb", "xvfb"), ("dbus-daemon", "dbus-daemon"), ("cc", "gcc"),
+                          ("pkg-config", "pkgconf")):
+        if not shutil.which(tool, path="/usr/local/bin:/usr/bin:/bin"):
+            gaps.append((tool, package))
+    if not os.access("/usr/bin/WebKitWebDriver", os.X_OK):
+        gaps.append(("/usr/bin/WebKitWebDriver", "webkit2gtk-driver"))
+    if not _ok("/usr/bin/python3", "-c", "import selenium.webdriver.webkitgtk.options"):
+        gaps.append(("selenium for /usr/bin/python3", "python3-selenium"))
+    if shutil.which("pkg-config"):
+        if not _ok("pkg-config", "--atleast-version=2.40", "webkit2gtk-4.1"):
+            gaps.append(("webkit2gtk-4.1 >= 2.40 for building the baseline", "libwebkit2gtk-4.1-dev"))
+        if not _ok("pkg-config", "--exists", "x11"):
+            gaps.append(("x11 for building mapwatch", "libx11-dev"))
+    if build_program:
+        if not shutil.which("cmake"):
+            gaps.append(("cmake", "cmake"))
+        if not (root / "dist" / "index.html").is_file():
+            gaps.append((f"the built pages ({root}/dist)", "step: cd " + str(root) + " && npm ci && npm run build"))
+    return gaps
+
+
+def _stale(target: Path, source: Path) -> bool:
+    return not target.exists() or target.stat().st_mtime < source.stat().st_mtime
+
+
+def build_helpers(bench: Path, out: Path, log: Path) -> dict[str, Path]:
+    """bare (the baseline) and mapwatch (the window watcher), into out/bin."""
+    bin_dir = out / "bin"
+    bin_dir.mkdir(parents=True, exist_ok=True)
+    built = {}
+    for name, packages in (("bare", "webkit2gtk-4.1"), ("mapwatch", "x11")):
+        source = bench / "baseline" / f"{name}.c"
+        target = bin_dir / name
+        if _stale(target, source):
+            flags = subprocess.run(["pkg-config", "--cflags", "--libs", packages], check=True,
+                                   capture_output=True, text=True).stdout.split()
+            _run(["cc", "-O2", "-Wall", "-Wextra", "-o", str(target), str(source), *flags], log)
+        built[name] = target
+    return built
+
+
+def build_program(root: Path, build_dir: Path, log: Path) -> None:
+    _run(["cmake", "-S", str(root), "-B", str(build_dir), "-DCMAKE_BUILD_TYPE=RelWithDebInfo", *LOOPBACK_ORIGINS], log)
+    # The program's target brings the web-process extension with it.
+    _run(["cmake", "--build", str(build_dir), f"-j{os.cpu_count() or 2}", "--target", "zarevo-didu"], log)
+
+
+def _run(cmd: list[str], log: Path) -> None:
+    with open(log, "ab") as f:
+        f.write(("$ " + " ".join(cmd) + "\n").encode())
+        f.flush()
+        r = subprocess.run(cmd, stdout=f, stderr=subprocess.STDOUT)
+    if r.returncode != 0:
+        tail = "\n".join(log.read_text(errors="replace").splitlines()[-25:])
+        raise SystemExit(f"build step failed ({r.returncode}): {' '.join(cmd)}\n{tail}\n(full log: {log})")

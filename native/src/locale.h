@@ -1,0 +1,25 @@
+#pragma once
+
+// The user's language as the application sees it: a locale tag and one of seven codes.
+
+#include <string>
+#include <string_view>
+
+namespace zarevo {
+
+inline constexpr const char* kDefaultLocale = "ko-KR";
+
+// A POSIX locale name as a language tag: codeset and modifier dropped, "_" as "-"
+// ("zh_TW.UTF-8" → "zh-TW"). Empty for "C", "POSIX" and the empty name, which name no
+// language.
+std::string locale_tag(std::string_view posix_name);
+
+// The first preferred language: the first entry of LANGUAGE, else LC_ALL, LC_MESSAGES, LANG
+// (the first that is set and not empty); "ko-KR" when that names no language.
+std::string system_locale();
+
+// "ko", "en", "ja", "cn", "tw", "vi" or "id"; Chinese by script or region, every other
+// language by its part before the first "-", and "en" for anything outside the seven.
+std::string to_app_i18n_code(std::string_view locale);
+
+}  // namespace zarevo
