@@ -1,4 +1,7 @@
 import react from '@vitejs/plugin-react';
+import { readFileSync } from 'node:fs';
+import { createRequire } from 'node:module';
+import { dirname, join } from 'node:path';
 import license, { type Dependency } from 'rollup-plugin-license';
 import { defineConfig, type PluginOption } from 'vite';
 import { version } from './package.json';
@@ -9,11 +12,38 @@ const ALLOWED_LICENSES = '(MIT OR ISC OR BSD-2-Clause OR BSD-3-Clause OR Apache-
 /** The shell opens one notices page per platform word, named after the version. */
 const NOTICES_PAGES = ['win', 'mac'].map((platform) => `${platform}_${version}.html`);
 
+/**
+ * Packages whose files ship as they are (the font), with the file holding their licence;
+ * the bundle's licence collector never sees them, so their notices are written from here.
+ */
+const SHIPPED_ASSETS = [{ name: 'pretendard', licenseFile: 'dist/LICENSE.txt' }];
+
+interface AssetNotice {
+  name: string;
+  version: string;
+  license: string;
+  licenseText: string;
+}
+
+function assetNotices(): AssetNotice[] {
+  const require = createRequire(import.meta.url);
+  return SHIPPED_ASSETS.map(({ name, licenseFile }) => {
+    const manifest = require.resolve(`${name}/package.json`);
+    const pkg = JSON.parse(readFileSync(manifest, 'utf8')) as { version: string; license: string };
+    return {
+      name,
+      version: pkg.version,
+      license: pkg.license,
+      licenseText: readFileSync(join(dirname(manifest), licenseFile), 'utf8'),
+    };
+  });
+}
+
 function escapeHtml(text: string): string {
   return text.replace(/[&<>"']/g, (c) => `&#${c.charCodeAt(0)};`);
 }
 
-function noticesHtml(dependencies: Dependency[]): string {
+function noticesHtml(dependencies: Dependency[], assets: AssetNotice[]): string {
   const entries = dependencies
     .filter((d): d is Dependency & { name: string } => d.name !== null)
     .sort((a, b) => a.name.localeCompare(b.name))
@@ -32,6 +62,13 @@ function noticesHtml(dependencies: Dependency[]): string {
 ${home}${text}${notice}
 </section>`;
     });
+  const assetSections = assets.map(
+    (a) => `<section data-asset-name="${escapeHtml(a.name)}" data-version="${escapeHtml(a.version)}" data-license="${escapeHtml(a.license)}">
+<h2>${escapeHtml(a.name)} ${escapeHtml(a.version)} (font files)</h2>
+<p>Licence: ${escapeHtml(a.license)}</p>
+<pre>${escapeHtml(a.licenseText.trim())}</pre>
+</section>`,
+  );
   return `<!doctype html>
 <html lang="en">
 <head>
@@ -48,6 +85,7 @@ pre { white-space: pre-wrap; background: #f4f4f4; padding: 1em; font-size: 0.85e
 <h1>Open-source notices</h1>
 <p>Zarevo Didu ${escapeHtml(version)} includes the following open-source packages.</p>
 ${entries.join('\n')}
+${assetSections.join('\n')}
 </body>
 </html>
 `;
@@ -72,7 +110,7 @@ function noticesPages(): PluginOption {
       name: 'notices-pages',
       apply: 'build',
       generateBundle() {
-        const source = noticesHtml(bundled);
+        const source = noticesHtml(bundled, assetNotices());
         for (const fileName of NOTICES_PAGES) {
           this.emitFile({ type: 'asset', fileName, source });
         }
@@ -95,6 +133,8 @@ export default defineConfig({
     assetsInlineLimit: 0,
     // One chunk, so nothing to preload.
     modulePreload: false,
+    // The one module is big by design; the shell serves it compressed.
+    chunkSizeWarningLimit: 4096,
     rollupOptions: {
       input: { main: 'index.html' },
       output: {

@@ -27,25 +27,38 @@ function exact(pattern) {
 }
 
 /**
- * Every file the set may hold; the required ones must be there. Fonts and pictures are
- * optional until the pages that use them exist.
+ * Every file the set may hold, each rule capturing the file's name without its hash; the
+ * required ones must be there. The permission guide pictures come with the feature pages.
+ * A rule with `notice` names the package whose licence the notices pages must carry.
  * @param {string} version
+ * @returns {{ what: string, re: RegExp, required: boolean, notice?: string }[]}
  */
 function fileRules(version) {
   const v = escapeRe(version);
   return [
-    { what: 'the page document', re: exact('index\\.html'), required: true },
-    { what: 'the blank page', re: exact('blank\\.html'), required: true },
-    { what: 'the Windows notices page', re: exact(`win_${v}\\.html`), required: true },
-    { what: 'the macOS notices page', re: exact(`mac_${v}\\.html`), required: true },
-    { what: 'the script module', re: exact(`assets/main-${HASH}\\.js`), required: true },
-    { what: 'the stylesheet', re: exact(`assets/main-${HASH}\\.css`), required: true },
-    { what: 'the font', re: exact(`assets/PretendardVariable-${HASH}\\.woff2`), required: false },
-    { what: 'the icon', re: exact(`assets/icon-${HASH}\\.png`), required: false },
-    { what: 'a welcome slide', re: exact(`assets/slide-[1-5]-${HASH}\\.svg`), required: false },
+    { what: 'the page document', re: exact('(index)\\.html'), required: true },
+    { what: 'the blank page', re: exact('(blank)\\.html'), required: true },
+    { what: 'the Windows notices page', re: exact(`(win_${v})\\.html`), required: true },
+    { what: 'the macOS notices page', re: exact(`(mac_${v})\\.html`), required: true },
+    { what: 'the script module', re: exact(`(assets/main)-${HASH}\\.js`), required: true },
+    { what: 'the stylesheet', re: exact(`(assets/main)-${HASH}\\.css`), required: true },
+    {
+      what: 'the font',
+      re: exact(`(assets/PretendardVariable)-${HASH}\\.woff2`),
+      required: true,
+      notice: 'pretendard',
+    },
+    { what: 'the icon', re: exact(`(assets/icon)-${HASH}\\.png`), required: true },
+    ...[1, 2, 3, 4, 5].map((n) => ({
+      what: `welcome slide ${n}`,
+      re: exact(`(assets/slide-${n})-${HASH}\\.svg`),
+      required: true,
+    })),
     {
       what: 'a permission guide picture',
-      re: exact(`assets/(screen-capture|microphone)-auth-img-(dark-)?(kr|en)-${HASH}\\.png`),
+      re: exact(
+        `(assets/(?:screen-capture|microphone)-auth-img-(?:dark-)?(?:kr|en))-${HASH}\\.png`,
+      ),
       required: false,
     },
   ];
@@ -89,8 +102,13 @@ function fileSetProblems(files, version) {
   // Two hashes of one name mean a second chunk or a stale copy.
   const stems = new Map();
   for (const file of files) {
-    const stem = file.replace(new RegExp(`-${HASH}(\\.[a-z0-9]+)$`), '$1');
-    stems.set(stem, (stems.get(stem) ?? 0) + 1);
+    for (const rule of rules) {
+      const match = rule.re.exec(file);
+      if (match) {
+        const stem = `${match[1]}${file.slice(file.lastIndexOf('.'))}`;
+        stems.set(stem, (stems.get(stem) ?? 0) + 1);
+      }
+    }
   }
   for (const [stem, count] of stems) {
     if (count > 1) {
@@ -204,13 +222,28 @@ function noticeEntries(doc) {
 }
 
 /**
+ * Packages whose files (a font, say) ship as they are rather than inside the script.
+ * @param {Document} doc
+ * @returns {NoticeEntry[]}
+ */
+function assetEntries(doc) {
+  return [...doc.querySelectorAll('section[data-asset-name]')].map((section) => ({
+    name: section.getAttribute('data-asset-name') ?? '',
+    version: section.getAttribute('data-version') ?? '',
+    license: section.getAttribute('data-license') ?? '',
+  }));
+}
+
+/**
  * Each listed package must be a runtime package of the lock file, with its locked version and
- * licence, and every runtime dependency must be listed.
+ * licence, and every runtime dependency must be listed. Packages whose files ship must be
+ * listed too, with their locked version and licence.
  * @param {Document} doc
  * @param {string} file
  * @param {CheckOptions} options
+ * @param {string[]} shippedAssets packages whose files are in the set
  */
-function noticesProblems(doc, file, { lock, dependencies }) {
+function noticesProblems(doc, file, { lock, dependencies }, shippedAssets) {
   const problems = [];
   const entries = noticeEntries(doc);
   if (!doc.title) {
@@ -240,6 +273,26 @@ function noticesProblems(doc, file, { lock, dependencies }) {
       problems.push(`${file}: does not list ${dependency}, a runtime dependency`);
     }
   }
+  const assets = assetEntries(doc);
+  for (const asset of assets) {
+    const match = locked.find(
+      ([key, p]) => key.endsWith(`node_modules/${asset.name}`) && p.version === asset.version,
+    )?.[1];
+    if (!match) {
+      problems.push(
+        `${file}: lists the files of ${asset.name} ${asset.version}, which the lock file does not hold`,
+      );
+    } else if (!asset.license || asset.license !== match.license) {
+      problems.push(
+        `${file}: the files of ${asset.name} are listed under licence "${asset.license}", the lock file says "${match.license ?? ''}"`,
+      );
+    }
+  }
+  for (const name of shippedAssets) {
+    if (!assets.some((a) => a.name === name)) {
+      problems.push(`${file}: does not carry the licence of ${name}, whose files ship`);
+    }
+  }
   return problems;
 }
 
@@ -256,6 +309,9 @@ export async function checkDist(distDir, options) {
     return [`no built file set at ${distDir}`];
   }
   const problems = fileSetProblems(files, options.version);
+  const shippedAssets = fileRules(options.version)
+    .filter((rule) => rule.notice && files.some((file) => rule.re.test(file)))
+    .map((rule) => /** @type {string} */ (rule.notice));
 
   /** @param {string} file */
   const parse = async (file) =>
@@ -280,8 +336,8 @@ export async function checkDist(distDir, options) {
     const file = `${platform}_${options.version}.html`;
     const doc = await parse(file);
     if (doc) {
-      problems.push(...noticesProblems(doc, file, options));
-      noticeLists.push(JSON.stringify(noticeEntries(doc)));
+      problems.push(...noticesProblems(doc, file, options, shippedAssets));
+      noticeLists.push(JSON.stringify([noticeEntries(doc), assetEntries(doc)]));
     }
   }
   if (noticeLists.length === 2 && noticeLists[0] !== noticeLists[1]) {

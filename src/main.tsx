@@ -1,6 +1,12 @@
+// Stylesheet order: kit tokens and controls, widgets, then the page's global styles last.
+import './kit/tokens.css';
+import './kit/kit.css';
+import './widgets/widgets.css';
 import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
-import { App } from './App';
+import { PageRoot } from './PageRoot';
+import { initErrorReporter } from './platform/errorReporter';
+import { createTexts } from './platform/i18n';
 import { createRouter } from './router';
 import './styles.css';
 
@@ -9,10 +15,12 @@ if (!container) {
   throw new Error('the page document has no #root element');
 }
 
+const texts = createTexts();
+initErrorReporter();
 const router = createRouter();
 
 createRoot(container).render(
   <StrictMode>
-    <App router={router} />
+    <PageRoot texts={texts} router={router} />
   </StrictMode>,
 );

@@ -69,6 +69,16 @@ static gboolean on_message(WebKitUserContentManager* manager, JSCValue* value, W
   return TRUE;
 }
 
+static void on_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer data) {
+  (void)view;
+  (void)data;
+  /* Said aloud: a run without its web process would weigh too little. */
+  fprintf(stderr, "bare: web process ended (%s)\n",
+          reason == WEBKIT_WEB_PROCESS_CRASHED ? "crashed"
+          : reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "memory limit"
+                                                              : "terminated by the API");
+}
+
 static WebKitWebView* new_view(WebKitWebContext* context, WebKitWebView* related) {
   WebKitUserContentManager* content = webkit_user_content_manager_new();
   g_signal_connect(content, "script-message-with-reply-received::bench", G_CALLBACK(on_message), NULL);
@@ -82,6 +92,7 @@ static WebKitWebView* new_view(WebKitWebContext* context, WebKitWebView* related
                                         "is-controlled-by-automation", automation, NULL));
   }
   g_object_unref(content);
+  g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_terminated), NULL);
   return view;
 }
 

@@ -68,9 +68,19 @@ def build_helpers(bench: Path, out: Path, log: Path) -> dict[str, Path]:
 
 
 def build_program(root: Path, build_dir: Path, log: Path) -> None:
-    _run(["cmake", "-S", str(root), "-B", str(build_dir), "-DCMAKE_BUILD_TYPE=RelWithDebInfo", *LOOPBACK_ORIGINS], log)
+    configure = ["cmake", "-S", str(root), "-B", str(build_dir), "-DCMAKE_BUILD_TYPE=RelWithDebInfo",
+                 *LOOPBACK_ORIGINS]
     # The program's target brings the web-process extension with it.
-    _run(["cmake", "--build", str(build_dir), f"-j{os.cpu_count() or 2}", "--target", "zarevo-didu"], log)
+    compile_ = ["cmake", "--build", str(build_dir), f"-j{os.cpu_count() or 2}", "--target", "zarevo-didu"]
+    _run(configure, log)
+    try:
+        _run(compile_, log)
+    except SystemExit:
+        # The embedded pages are listed at configure time; a rebuild of dist/ in between (in a
+        # shared tree) leaves that list stale, which a second configure mends.
+        print("the build failed; configuring again once (dist/ may have changed meanwhile)", flush=True)
+        _run(configure, log)
+        _run(compile_, log)
 
 
 def _run(cmd: list[str], log: Path) -> None:

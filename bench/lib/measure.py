@@ -136,7 +136,11 @@ def launch_and_weigh(desktop: Desktop, argv: list[str], home: Path, name: str, t
         run.stop()
         # The next run starts on a quiet machine, not during this one's teardown.
         time.sleep(0.5)
-    return {"launch_s": launch, **weight, "stdout": run.stdout.read_text(errors="replace")}
+    result = {"launch_s": launch, **weight, "exit_code": run.popen.returncode,
+              "stdout": run.stdout.read_text(errors="replace")}
+    if _tail(run.stderr):
+        result["stderr_tail"] = _tail(run.stderr)
+    return result
 
 
 # --- round trip -------------------------------------------------------------------------

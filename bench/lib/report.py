@@ -101,6 +101,14 @@ def raw_text(raw: dict) -> str:
     for key, v in raw["roundtrip"].items():
         out.append(f"  {key}: " + ", ".join(f"{r['ms_per_call']:.3f}" for r in v["rounds"])
                    + f"  (last answer: {json.dumps(v['rounds'][-1]['value'])})")
+    for k in ("program", "bare_1", "bare_15"):
+        for i, r in enumerate(raw[k], 1):
+            if r.get("exit_code"):
+                out.append(f"{k} run {i} exited with {r['exit_code']}: {r.get('stderr_tail', '')}")
+    for d in raw.get("discarded", []):
+        out.append(f"run again, not counted: {d['name']} with only "
+                   f"{', '.join(p['name'] for p in d['processes'])}; exit {d['exit_code']}; "
+                   f"stderr: {d.get('stderr_tail', '(empty)')}")
     for w in raw.get("warmup", []):
         out.append(f"warm-up, not counted: {w['name']} launch {w['launch_s']:.3f} s")
     return "\n".join(out)

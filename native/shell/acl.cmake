@@ -24,19 +24,19 @@
 # capabilities of native/capabilities use. The application (native/src) calls it with its cache
 # settings:
 #
-#   shell_add_access_table(TARGET zarevo_config FUNCTION zarevo::access_table
+#   shell_add_access_table(TARGET app_config FUNCTION app::access_table
 #     APP_PERMISSIONS ${PROJECT_SOURCE_DIR}/native/permissions/commands.json
 #     CAPABILITIES ${PROJECT_SOURCE_DIR}/native/capabilities/darwin.json
 #                  ${PROJECT_SOURCE_DIR}/native/capabilities/windows.json
 #                  ${PROJECT_SOURCE_DIR}/native/capabilities/translation-webview.json
-#     WEB_ORIGIN ${ZAREVO_WEB_ORIGIN}                     # scheme://host[:port], no slash at the end
-#     WEB_DEV_HOST ${ZAREVO_WEB_DEV_HOST}                 # a host name
-#     UPDATE_FETCH_ORIGINS "${ZAREVO_UPDATE_FETCH_ORIGINS}"  # a list of origins, quoted or not
-#     DEV_BUILD ${ZAREVO_DEV_BUILD})
+#     WEB_ORIGIN ${APP_WEB_ORIGIN}                     # scheme://host[:port], no slash at the end
+#     WEB_DEV_HOST ${APP_WEB_DEV_HOST}                 # a host name
+#     UPDATE_FETCH_ORIGINS "${APP_UPDATE_FETCH_ORIGINS}"  # a list of origins, quoted or not
+#     DEV_BUILD ${APP_DEV_BUILD})
 #
 # and declares, where it reads the table:
 #
-#   namespace zarevo { const shell::AccessTable& access_table(); }
+#   namespace app { const shell::AccessTable& access_table(); }
 #
 # In the capability "windows", ${web_origin} is used whole and by its parts
 # ${web_origin.scheme} and ${web_origin.authority}; each update origin gives one scope entry.

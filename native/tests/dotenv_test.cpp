@@ -115,13 +115,12 @@ TEST_F(EnvFileTree, WithoutAFileNothingIsLoaded) {
 }
 
 TEST_F(EnvFileTree, AnUnreadableFileIsPassedOverQuietly) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root reads files whatever their permissions";
-  write(root / "a" / ".env", "ZD_TEST_HIDDEN=1\n");
-  fs::permissions(root / "a" / ".env", fs::perms::none);
+  // A folder named .env cannot be read as a file, whoever runs the test (root included).
+  fs::create_directories(root / "a" / ".env");
+  write(root / "a" / ".env" / "ZD_TEST_HIDDEN", "ZD_TEST_HIDDEN=1\n");
   const ScopedEnv env_guard{{"ZD_TEST_HIDDEN", std::nullopt}};
   load_env_file(root / "a");
   EXPECT_EQ(env("ZD_TEST_HIDDEN"), std::nullopt);
-  fs::permissions(root / "a" / ".env", fs::perms::owner_all);
 }
 
 TEST_F(EnvFileTree, LinesThatDoNotParseLeaveTheOthersLoaded) {

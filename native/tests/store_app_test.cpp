@@ -123,7 +123,7 @@ TEST_F(StoreAppTest, NoFailureReachesTheCaller) {
   // A file where the folder should be: the store opens empty, the save fails.
   fs::create_directories(temp.path);
   std::ofstream(folder) << "in the way";
-  Stores blocked(folder);
+  Stores blocked(folder, [](std::string) {});
   set_skip_autostart_alert(blocked);
   EXPECT_EQ(read_text(folder), "in the way");
   EXPECT_EQ(read_store_string(blocked, "theme"), "");

@@ -8,6 +8,8 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <unistd.h>
 
@@ -16,18 +18,27 @@
 namespace zarevo {
 namespace {
 
-// Runs the script in node against a stand-in root element and answers what it left:
-// "<color-theme attribute> <class list>"; none when node is not there.
-std::optional<std::string> run_on_root(const std::string& script, const std::string& classes) {
-  if (std::system("command -v node >/dev/null 2>&1") != 0) return std::nullopt;
+bool have_node() {
+  return std::system("command -v node >/dev/null 2>&1") == 0;
+}
+
+// Runs each script in node against a stand-in root element that starts with the given
+// classes, and answers per script what it left: "<color-theme attribute> <sorted classes>".
+std::vector<std::string> run_on_roots(const std::vector<std::pair<std::string, std::string>>& scripts) {
   const auto file = std::filesystem::temp_directory_path() / ("theme-script-" + std::to_string(::getpid()) + ".js");
-  std::ofstream(file) << "const set = new Set(" << classes << ");\n"
-                      << "const attrs = {};\n"
-                      << "globalThis.document = { documentElement: {\n"
-                      << "  setAttribute: (k, v) => { attrs[k] = v; },\n"
-                      << "  classList: { add: (c) => set.add(c), remove: (c) => set.delete(c) } } };\n"
-                      << script << "\n"
-                      << "process.stdout.write(attrs['color-theme'] + ' ' + [...set].sort().join(','));\n";
+  {
+    std::ofstream js(file);
+    for (const auto& [script, classes] : scripts) {
+      js << "{\n"
+         << "  const set = new Set(" << classes << "), attrs = {};\n"
+         << "  globalThis.document = { documentElement: {\n"
+         << "    setAttribute: (k, v) => { attrs[k] = v; },\n"
+         << "    classList: { add: (c) => set.add(c), remove: (c) => set.delete(c) } } };\n"
+         << "  " << script << "\n"
+         << "  console.log(attrs['color-theme'] + ' ' + [...set].sort().join(','));\n"
+         << "}\n";
+    }
+  }
   std::string out;
   if (FILE* pipe = popen(("node " + file.string()).c_str(), "r")) {
     char buffer[256];
@@ -35,10 +46,15 @@ std::optional<std::string> run_on_root(const std::string& script, const std::str
     pclose(pipe);
   }
   std::filesystem::remove(file);
-  return out;
+  std::vector<std::string> lines;
+  for (std::size_t start = 0, end; (end = out.find('\n', start)) != std::string::npos; start = end + 1) {
+    lines.push_back(out.substr(start, end - start));
+  }
+  return lines;
 }
 
 TEST(ColorThemeScript, SetsTheAttributeAndTheDarkClassOnlyForDarkExactly) {
+  if (!have_node()) GTEST_SKIP() << "node is not installed";
   struct Case {
     const char* theme;
     const char* classes_before;
@@ -48,15 +64,15 @@ TEST(ColorThemeScript, SetsTheAttributeAndTheDarkClassOnlyForDarkExactly) {
       {"dark", "['a']", "dark a,dark"}, {"dark", "['dark']", "dark dark"}, {"light", "['a','dark']", "light a"},
       {"Dark", "['dark']", "light "},   {"system", "['dark']", "light "},  {"", "[]", "light "},
   };
-  for (const auto& c : cases) {
-    const auto result = run_on_root(color_theme_script(c.theme), c.classes_before);
-    if (!result) GTEST_SKIP() << "node is not installed";
-    EXPECT_EQ(*result, c.after) << c.theme;
-  }
+  std::vector<std::pair<std::string, std::string>> scripts;
+  for (const auto& c : cases) scripts.emplace_back(color_theme_script(c.theme), c.classes_before);
+  const auto results = run_on_roots(scripts);
+  ASSERT_EQ(results.size(), std::size(cases));
+  for (std::size_t i = 0; i < results.size(); ++i) EXPECT_EQ(results[i], cases[i].after) << cases[i].theme;
 }
 
 TEST(ColorThemeScript, LeavesAViewWithoutADocumentAlone) {
-  if (std::system("command -v node >/dev/null 2>&1") != 0) GTEST_SKIP() << "node is not installed";
+  if (!have_node()) GTEST_SKIP() << "node is not installed";
   const auto file = std::filesystem::temp_directory_path() / ("theme-empty-" + std::to_string(::getpid()) + ".js");
   std::ofstream(file) << "globalThis.document = { documentElement: null };\n" << color_theme_script("dark") << "\n";
   EXPECT_EQ(std::system(("node " + file.string() + " 2>/dev/null").c_str()), 0);

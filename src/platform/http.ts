@@ -17,26 +17,22 @@ interface SentResponse {
   rid: number;
 }
 
-export type NativeFetchInit = Pick<RequestInit, 'method' | 'headers' | 'body' | 'referrerPolicy'>;
+export interface NativeFetchInit extends Pick<RequestInit, 'method' | 'headers' | 'referrerPolicy'> {
+  body?: string | Uint8Array | ArrayBuffer | null;
+}
 
 // The body crosses the command channel as JSON, so it goes as an array of bytes.
-async function bodyBytes(body: RequestInit['body']): Promise<number[] | null> {
+function bodyBytes(body: NativeFetchInit['body']): number[] | null {
   if (body === undefined || body === null) {
     return null;
   }
   if (typeof body === 'string') {
-    return [...new TextEncoder().encode(body)];
+    return Array.from(new TextEncoder().encode(body));
   }
-  if (body instanceof Uint8Array) {
-    return [...body];
-  }
-  if (body instanceof ArrayBuffer) {
-    return [...new Uint8Array(body)];
-  }
-  return [...new Uint8Array(await new Response(body).arrayBuffer())];
+  return Array.from(body instanceof ArrayBuffer ? new Uint8Array(body) : body);
 }
 
-function toBytes(answer: unknown): Uint8Array {
+function toBytes(answer: unknown): Uint8Array<ArrayBuffer> {
   if (answer instanceof ArrayBuffer) {
     return new Uint8Array(answer);
   }
@@ -44,7 +40,7 @@ function toBytes(answer: unknown): Uint8Array {
     return Uint8Array.from(answer as number[]);
   }
   if (typeof answer === 'string') {
-    return new TextEncoder().encode(answer);
+    return Uint8Array.from(new TextEncoder().encode(answer));
   }
   return new Uint8Array();
 }
@@ -63,7 +59,7 @@ export async function nativeFetch(url: string, init: NativeFetchInit = {}): Prom
       method: (init.method ?? 'GET').toUpperCase(),
       url,
       headers,
-      data: await bodyBytes(init.body),
+      data: bodyBytes(init.body),
     },
   });
   const sent = await invokePlugin<SentResponse>('http', 'fetch_send', { rid });

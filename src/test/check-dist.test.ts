@@ -15,15 +15,21 @@ const STYLE = '<link rel="stylesheet" crossorigin href="/assets/main-DvNMnejc.cs
 const page = (head: string, body = '<div id="root"></div>') =>
   `<!doctype html><html lang="en"><head>${head}</head><body>${body}</body></html>`;
 
-const notices = (entries: string[][]) =>
+const FONT_NOTICE = [['pretendard', '1.3.9', 'OFL-1.1']];
+
+const notices = (entries: string[][], assets: string[][] = FONT_NOTICE) =>
   page(
     '<title>Open-source notices</title>',
-    entries
-      .map(
+    [
+      ...entries.map(
         ([n, v, l]) =>
           `<section data-name="${n}" data-version="${v}" data-license="${l}"></section>`,
-      )
-      .join(''),
+      ),
+      ...assets.map(
+        ([n, v, l]) =>
+          `<section data-asset-name="${n}" data-version="${v}" data-license="${l}"></section>`,
+      ),
+    ].join(''),
   );
 
 /** The page document with the given tags after the common head. */
@@ -43,7 +49,12 @@ const GOOD: Record<string, string> = {
   'assets/main-CN70wl_-.js': 'console.log(1)',
   'assets/main-DvNMnejc.css': 'body{}',
   'assets/PretendardVariable-Ab12Cd34.woff2': '',
+  'assets/icon-Zx9-Yw8_.png': '',
+  'assets/slide-1-Ab12Cd34.svg': '<svg/>',
+  'assets/slide-2-Ab-2Cd34.svg': '<svg/>',
   'assets/slide-3-Ab12Cd34.svg': '<svg/>',
+  'assets/slide-4-Ab12Cd34.svg': '<svg/>',
+  'assets/slide-5-Ab12Cd34.svg': '<svg/>',
   'assets/microphone-auth-img-dark-kr-Ab12Cd34.png': '',
 };
 
@@ -56,6 +67,7 @@ const OPTIONS = {
       'node_modules/react': { version: '19.3.1', license: 'MIT' },
       'node_modules/scheduler': { version: '0.28.0', license: 'MIT' },
       'node_modules/vitest': { version: '3.2.7', license: 'MIT', dev: true },
+      'node_modules/pretendard': { version: '1.3.9', license: 'OFL-1.1', dev: true },
     },
   },
 };
@@ -101,6 +113,32 @@ describe('checkDist', () => {
       /2 files for assets\/main\.js/,
     ],
     ['a picture outside the known set', { 'assets/slide-6-Ab12Cd34.svg': '' }, /unexpected file/],
+    ['a missing font', { 'assets/PretendardVariable-Ab12Cd34.woff2': null }, /missing the font/],
+    ['a missing icon', { 'assets/icon-Zx9-Yw8_.png': null }, /missing the icon/],
+    ['a missing slide', { 'assets/slide-4-Ab12Cd34.svg': null }, /missing welcome slide 4/],
+    [
+      'a stale copy of a slide',
+      { 'assets/slide-2-Qq12Rr34.svg': '<svg/>' },
+      /2 files for assets\/slide-2\.svg/,
+    ],
+    [
+      'a stale copy of a permission picture',
+      { 'assets/microphone-auth-img-dark-kr-Zz99Yy88.png': '' },
+      /2 files for assets\/microphone-auth-img-dark-kr\.png/,
+    ],
+    [
+      'a shipped font without its licence',
+      { 'win_1.10.0.html': notices(LISTED, []), 'mac_1.10.0.html': notices(LISTED, []) },
+      /does not carry the licence of pretendard/,
+    ],
+    [
+      'font files of another version',
+      {
+        'win_1.10.0.html': notices(LISTED, [['pretendard', '1.3.8', 'OFL-1.1']]),
+        'mac_1.10.0.html': notices(LISTED, [['pretendard', '1.3.8', 'OFL-1.1']]),
+      },
+      /files of pretendard 1\.3\.8, which the lock file does not hold/,
+    ],
     ['an unhashed asset', { 'assets/icon.png': '' }, /unexpected file assets\/icon\.png/],
     ['a missing notices page', { 'mac_1.10.0.html': null }, /missing the macOS notices page/],
     [

@@ -171,8 +171,7 @@ bool Reporter::shutdown(std::chrono::milliseconds timeout) {
     std::lock_guard lock(queue_->mutex);
     queue_->accepting = false;
   }
-  (void)timeout;
-  return true;
+  return flush(timeout);
 }
 
 bool Reporter::enqueue(std::string envelope, std::filesystem::path remove_after) {

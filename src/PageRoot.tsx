@@ -1,0 +1,30 @@
+import type { i18n as TextLibrary } from 'i18next';
+import { I18nextProvider } from 'react-i18next';
+import type { RouterProviderProps } from 'react-router-dom';
+import { App } from './App';
+import { ThemeProvider } from './kit/ThemeProvider';
+import { NetworkProvider } from './platform/NetworkProvider';
+import { RootProvider } from './platform/RootProvider';
+import { ScrollContainer } from './platform/ScrollContainer';
+
+interface PageRootProps {
+  texts: TextLibrary;
+  router: RouterProviderProps['router'];
+}
+
+/** Everything around a page, outermost first. */
+export function PageRoot({ texts, router }: PageRootProps) {
+  return (
+    <ScrollContainer>
+      <RootProvider i18n={texts}>
+        <ThemeProvider theme="blue">
+          <I18nextProvider i18n={texts}>
+            <NetworkProvider>
+              <App router={router} />
+            </NetworkProvider>
+          </I18nextProvider>
+        </ThemeProvider>
+      </RootProvider>
+    </ScrollContainer>
+  );
+}

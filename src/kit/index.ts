@@ -1,0 +1,10 @@
+export { Button, type ButtonProps } from './Button';
+export { Checkbox, type CheckboxProps } from './Checkbox';
+export { IconButton, type IconButtonProps } from './IconButton';
+export { KeyCap, type KeyCapProps } from './KeyCap';
+export { Progress, type ProgressProps } from './Progress';
+export { Radio, RadioGroup, type RadioGroupProps, type RadioProps } from './Radio';
+export { Switch, type SwitchProps } from './Switch';
+export { ThemeProvider, useKitTheme } from './ThemeProvider';
+export { Tooltip, type TooltipProps } from './Tooltip';
+export type { IconComponent, IconProps, IconSize } from './icons/makeIcon';

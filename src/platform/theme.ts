@@ -1,0 +1,50 @@
+import { APP_STORAGE_NAME } from '../constants';
+import { osFamily, setWindowTheme, updateTheme, windowTheme, type WindowTheme } from './native';
+import { loadStore, storeGet } from './store';
+
+/** Store key of the theme the user chose: "light", "dark" or "system". */
+export const THEME_KEY = 'theme';
+
+/**
+ * Families whose windows get their theme from update_theme alone: on Windows and on Linux
+ * the native side applies it to every window itself.
+ */
+export const NO_WINDOW_THEME_FAMILIES: readonly string[] = ['windows', 'linux'];
+
+async function storedTheme(): Promise<string | undefined> {
+  try {
+    await loadStore(APP_STORAGE_NAME);
+    return await storeGet<string>(APP_STORAGE_NAME, THEME_KEY);
+  } catch {
+    return undefined;
+  }
+}
+
+async function currentWindowTheme(): Promise<WindowTheme | null> {
+  try {
+    return await windowTheme();
+  } catch {
+    return null;
+  }
+}
+
+const asWindowTheme = (theme: string | null): WindowTheme | null =>
+  theme === 'light' || theme === 'dark' ? theme : null;
+
+/**
+ * Hands the page's theme to the native side, once per page load: the stored choice, or the
+ * window's own theme when there is none or it says "system". An unreadable store or window
+ * sends what there is, possibly nothing, which the native side takes as "follow the system".
+ */
+export async function handOverTheme(): Promise<void> {
+  const stored = await storedTheme();
+  const theme =
+    stored === undefined || stored === null || stored === 'system'
+      ? await currentWindowTheme()
+      : stored;
+  await updateTheme(theme);
+  const family = await osFamily();
+  if (family !== null && !NO_WINDOW_THEME_FAMILIES.includes(family)) {
+    await setWindowTheme(asWindowTheme(theme));
+  }
+}
