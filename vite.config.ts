@@ -63,7 +63,9 @@ ${home}${text}${notice}
 </section>`;
     });
   const assetSections = assets.map(
-    (a) => `<section data-asset-name="${escapeHtml(a.name)}" data-version="${escapeHtml(a.version)}" data-license="${escapeHtml(a.license)}">
+    (
+      a,
+    ) => `<section data-asset-name="${escapeHtml(a.name)}" data-version="${escapeHtml(a.version)}" data-license="${escapeHtml(a.license)}">
 <h2>${escapeHtml(a.name)} ${escapeHtml(a.version)} (font files)</h2>
 <p>Licence: ${escapeHtml(a.license)}</p>
 <pre>${escapeHtml(a.licenseText.trim())}</pre>

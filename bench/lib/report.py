@@ -29,7 +29,8 @@ def summarise(raw: dict) -> dict:
                     "bare_15": mib(median([r["total_kib"] for r in bare15])),
                     "bare_1": mib(median([r["total_kib"] for r in bare1]))}
     if all(r.get("own_total_kib") for k in ("program", "bare_15", "bare_1") for r in raw[k]):
-        s["own_pss_mib"] = {k: mib(median([r["own_total_kib"] for r in raw[k]])) for k in ("program", "bare_15", "bare_1")}
+        s["own_pss_mib"] = {k: mib(median([r["own_total_kib"] for r in raw[k]]))
+                            for k in ("program", "bare_15", "bare_1")}
     s["uss_mib"] = {k: mib(median([sum(p["uss_kib"] for p in r["processes"]) for r in raw[k]]))
                     for k in ("program", "bare_15", "bare_1")}
     s["others_mapping_webkit_max"] = max(r["others_mapping_webkit"] for k in ("program", "bare_15", "bare_1")

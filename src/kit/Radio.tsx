@@ -28,7 +28,9 @@ export interface RadioGroupProps extends GroupState {
 /** Renders nothing of its own: it hands its name, value, size and handler to its radios. */
 export function RadioGroup({ name, value, size, onChange, children }: RadioGroupProps) {
   return (
-    <GroupContext.Provider value={{ name, value, size, onChange }}>{children}</GroupContext.Provider>
+    <GroupContext.Provider value={{ name, value, size, onChange }}>
+      {children}
+    </GroupContext.Provider>
   );
 }
 

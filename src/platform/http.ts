@@ -17,7 +17,10 @@ interface SentResponse {
   rid: number;
 }
 
-export interface NativeFetchInit extends Pick<RequestInit, 'method' | 'headers' | 'referrerPolicy'> {
+export interface NativeFetchInit extends Pick<
+  RequestInit,
+  'method' | 'headers' | 'referrerPolicy'
+> {
   body?: string | Uint8Array | ArrayBuffer | null;
 }
 

@@ -1,6 +1,6 @@
 import { APP_STORAGE_NAME } from '../constants';
+import { Store } from '../shell/store';
 import { osFamily, setWindowTheme, updateTheme, windowTheme, type WindowTheme } from './native';
-import { loadStore, storeGet } from './store';
 
 /** Store key of the theme the user chose: "light", "dark" or "system". */
 export const THEME_KEY = 'theme';
@@ -13,8 +13,8 @@ export const NO_WINDOW_THEME_FAMILIES: readonly string[] = ['windows', 'linux'];
 
 async function storedTheme(): Promise<string | undefined> {
   try {
-    await loadStore(APP_STORAGE_NAME);
-    return await storeGet<string>(APP_STORAGE_NAME, THEME_KEY);
+    const store = await Store.load(APP_STORAGE_NAME);
+    return await store.getString(THEME_KEY);
   } catch {
     return undefined;
   }

@@ -55,7 +55,9 @@ export function Carousel({
           <button
             key={i}
             type="button"
-            className={i === selected ? 'zw-carousel__dot zw-carousel__dot--active' : 'zw-carousel__dot'}
+            className={
+              i === selected ? 'zw-carousel__dot zw-carousel__dot--active' : 'zw-carousel__dot'
+            }
             aria-label={`${i + 1} / ${slides.length}`}
             aria-current={i === selected}
             onClick={() => api?.scrollTo(i)}

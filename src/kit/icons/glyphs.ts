@@ -238,7 +238,11 @@ export const GLYPHS = {
   MicIcon: {
     outline: [
       holed(roundRectOutline(9, 3.5, 6, 10.5, 3, W)),
-      ...plain(arc(12, 11, 6, 0, 180, W), line(12, 17, 12, 20.5, W), line(8.5, 20.5, 15.5, 20.5, W)),
+      ...plain(
+        arc(12, 11, 6, 0, 180, W),
+        line(12, 17, 12, 20.5, W),
+        line(8.5, 20.5, 15.5, 20.5, W),
+      ),
     ],
     filled: plain(
       roundRect(8.1, 2.6, 7.8, 12.3, 3.9),
