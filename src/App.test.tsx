@@ -77,13 +77,16 @@ describe('theme hand-over', () => {
     ['linux', true, []],
     ['macos', false, [{ label: 'setting', value: 'dark' }]],
     ['macos', true, [{ label: 'setting', value: 'dark' }]],
-  ])('on %s (family by command: %s) sets the window theme %j', async (family, byCommand, expected) => {
-    const shell = setUp({ stored: 'dark', family, familyByCommand: byCommand });
-    mountPage();
-    await settled(shell);
-    await waitFor(() => expect(calls(shell, 'plugin:window|set_theme')).toEqual(expected));
-    expect(calls(shell, 'update_theme')).toEqual([{ theme: 'dark' }]);
-  });
+  ])(
+    'on %s (family by command: %s) sets the window theme %j',
+    async (family, byCommand, expected) => {
+      const shell = setUp({ stored: 'dark', family, familyByCommand: byCommand });
+      mountPage();
+      await settled(shell);
+      await waitFor(() => expect(calls(shell, 'plugin:window|set_theme')).toEqual(expected));
+      expect(calls(shell, 'update_theme')).toEqual([{ theme: 'dark' }]);
+    },
+  );
 
   it('keeps the page up when the shell is missing', async () => {
     const { container } = mountPage();

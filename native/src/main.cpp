@@ -22,6 +22,7 @@
 #include "dotenv.h"
 #include "report.h"
 #include "shell/app.h"
+#include "store.h"
 #include "shell/gtk_platform.h"
 #include "utils.h"
 #include "webview_window.h"
@@ -35,9 +36,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Where the setup hook takes the stored theme from (store key "theme"); empty text until
-// the settings store is wired in, which makes every window follow the system.
-std::function<std::string(shell::App&)> stored_theme = [](shell::App&) { return std::string(); };
+// One store set for the whole process: the pages' store commands and native reads share it.
+std::shared_ptr<shell::store::Stores> settings_stores() {
+  static const auto stores = std::make_shared<shell::store::Stores>(zarevo::store_folder());
+  return stores;
+}
+
+std::string stored_theme() { return zarevo::read_store_string(*settings_stores(), "theme"); }
 
 // The shell's plugins in registration order, which start-up keeps as given. A kind that
 // this build does not have yet has no factory and is left out.
@@ -50,7 +55,7 @@ std::vector<PluginEntry> plugin_table() {
   return {
       {"start at logon", {}},
       {"single instance", {}},
-      {"settings store", {}},
+      {"settings store", [] { return shell::store::plugin(settings_stores()); }},
       {"shell opener", {}},
       {"operating-system information", {}},
       {"updater", {}},
@@ -153,7 +158,7 @@ void register_plugins(shell::App& app) {
 
 void app_setup_hook(shell::App& app) {
   print_line("version", app.config().version);
-  const std::string theme = stored_theme(app);
+  const std::string theme = stored_theme();
   print_line("theme", theme);
   zarevo::set_theme_of_all_windows(app, zarevo::theme_from_text(theme));
 

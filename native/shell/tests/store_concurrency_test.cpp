@@ -116,7 +116,9 @@ TEST(StoreConcurrencyTest, SetsAndSavesFromManyThreadsNeverLeaveATornFile) {
 
 // The version a killed child saves for `n`: a counter and a filler that changes with it, so
 // that parts of two versions never pass for one.
-Json version(int n) { return {{"n", n}, {"pad", std::string(64 * 1024, static_cast<char>('a' + n % 26))}}; }
+Json version(int n) {
+  return {{"n", n}, {"pad", std::string(64 * 1024, static_cast<char>('a' + n % 26))}};
+}
 
 void set_version(Store& store, int n) {
   const Json members = version(n);

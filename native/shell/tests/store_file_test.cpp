@@ -45,7 +45,7 @@ void write_text(const fs::path& file, const std::string& text) {
 }
 
 unsigned mode_of(const fs::path& path) {
-  struct stat st{};
+  struct stat st {};
   EXPECT_EQ(stat(path.c_str(), &st), 0) << path;
   return st.st_mode & 07777u;
 }

@@ -112,8 +112,8 @@ TEST_F(StorePluginTest, GetTellsAnAbsentKeyFromAStoredNull) {
 
 TEST_F(StorePluginTest, NamesThatAreNotPlainFileNamesAreRefusedByEveryCommand) {
   const fs::path outside = temp.path / "outside.bin";
-  const std::vector<std::string> names = {"../x", "a/b", "", ".", "..", "x\\y", outside.string(),
-                                          std::string("x\0y", 3)};
+  const std::vector<std::string> names = {
+      "../x", "a/b", "", ".", "..", "x\\y", outside.string(), std::string("x\0y", 3)};
   for (const auto& name : names) {
     for (const auto& command : kCommands) {
       const Json args = {{"path", name}, {"key", "theme"}, {"value", "dark"}};
@@ -135,11 +135,14 @@ TEST_F(StorePluginTest, ArgumentsOfTheWrongShapeAreRefusedAndChangeNothing) {
       {"load", Json::object(), "invalid args `path` for command `load`: command load missing required key path"},
       {"load", {{"path", 5}}, "invalid args `path` for command `load`: invalid type: integer `5`, expected a string"},
       {"get", {{"path", kName}}, "invalid args `key` for command `get`: command get missing required key key"},
-      {"get", {{"path", kName}, {"key", true}},
+      {"get",
+       {{"path", kName}, {"key", true}},
        "invalid args `key` for command `get`: invalid type: boolean `true`, expected a string"},
-      {"set", {{"path", kName}, {"key", "theme"}},
+      {"set",
+       {{"path", kName}, {"key", "theme"}},
        "invalid args `value` for command `set`: command set missing required key value"},
-      {"set", {{"path", kName}, {"value", "dark"}},
+      {"set",
+       {{"path", kName}, {"value", "dark"}},
        "invalid args `key` for command `set`: command set missing required key key"},
       {"save", Json::array({kName}), "invalid args `path` for command `save`: command save missing required key path"},
   };
@@ -162,7 +165,7 @@ TEST_F(StorePluginTest, ASaveThatFailsReachesThePageWithItsReason) {
   EXPECT_FALSE(reply.ok);
   ASSERT_TRUE(reply.value.is_string());
   EXPECT_TRUE(reply.value.get<std::string>().starts_with("store settings.bin was not saved: cannot create folder " +
-                                                        folder.string()))
+                                                         folder.string()))
       << reply.value;
   EXPECT_EQ(page("get", {{"path", kName}, {"key", "quitType"}}).value, Json::array({true, "terminate"}));
 }

@@ -72,7 +72,6 @@ class Desktop:
             "XDG_DATA_HOME": str(self.data),
             "XDG_RUNTIME_DIR": str(self.runtime),
             "LANG": "C.UTF-8",
-            "GDK_BACKEND": "x11",
             # The accessibility bus would be one more process started behind our back.
             "NO_AT_BRIDGE": "1",
         }

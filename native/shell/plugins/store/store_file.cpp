@@ -75,8 +75,8 @@ FileRead read_file(const fs::path& file) {
   } catch (const Json::parse_error& e) {
     why = e.what();
   }
-  out.problem = "settings store " + file.string() + " is unusable (" + why + "); " + keep_aside(file) +
-                "; starting empty";
+  out.problem =
+      "settings store " + file.string() + " is unusable (" + why + "); " + keep_aside(file) + "; starting empty";
   return out;
 }
 

@@ -1,0 +1,68 @@
+import { render, screen, waitFor } from '@testing-library/react';
+import { createMemoryRouter } from 'react-router-dom';
+import { describe, expect, it, vi } from 'vitest';
+import { PageRoot } from './PageRoot';
+import { createTexts } from './platform/i18n';
+import { routerFuture, routes } from './router';
+import { installShellMock, type ShellMock } from './shell/testing';
+
+function shellWith(locale: string | null | 'fail', updateServerUp: boolean): ShellMock {
+  const shell = installShellMock({ osFamily: 'linux' });
+  if (locale === 'fail') {
+    shell.fail('plugin:os|locale', 'no locale');
+  } else {
+    shell.handle('plugin:os|locale', () => locale);
+  }
+  if (updateServerUp) {
+    shell.handle('plugin:updater|check', () => null);
+  } else {
+    shell.fail('plugin:updater|check', 'error sending request');
+  }
+  shell.handle('plugin:store|load', () => null);
+  shell.handle('plugin:store|get', () => [true, 'light']);
+  shell.handle('update_theme', () => null);
+  return shell;
+}
+
+function mountAt(path: string) {
+  const router = createMemoryRouter(routes, { initialEntries: [path], future: routerFuture });
+  return render(<PageRoot texts={createTexts()} router={router} />);
+}
+
+describe('page tree', () => {
+  it('shows the route frame inside the scroll container, the kit theme and the app container', async () => {
+    const shell = shellWith('en-US', true);
+    const { container } = mountAt('/setting');
+    const frame = screen.getByRole('region', { name: 'Setting' });
+    expect(container.firstElementChild).toHaveAttribute('data-page-scroll');
+    expect(frame.closest('.Zarevo')).toHaveAttribute('data-zarevo-ui-theme', 'blue');
+    expect(frame.closest('.app')).toBeInTheDocument();
+    await waitFor(() =>
+      expect(shell.invokes.map((i) => i.cmd)).toEqual(
+        expect.arrayContaining(['plugin:os|locale', 'plugin:updater|check', 'update_theme']),
+      ),
+    );
+  });
+
+  it.each([
+    ['en-US', 'The network connection is unstable.'],
+    ['zh-Hans', '网络连接不稳定。'],
+    ['pt-BR', 'The network connection is unstable.'],
+    [null, '네트워크 연결이 원활하지 않습니다.'],
+    ['fail', '네트워크 연결이 원활하지 않습니다.'],
+  ] as const)('with the system locale %s shows the network toast as %s', async (locale, text) => {
+    shellWith(locale, false);
+    mountAt('/welcome');
+    expect(await screen.findByText(text)).toBeInTheDocument();
+    expect(screen.getByRole('region', { name: 'Welcome' })).toBeInTheDocument();
+  });
+
+  it('shows the router’s not-found view for a path outside the table', () => {
+    vi.spyOn(console, 'error').mockImplementation(() => {});
+    vi.spyOn(console, 'warn').mockImplementation(() => {});
+    shellWith('ko-KR', true);
+    const { container } = mountAt('/nowhere');
+    expect(screen.getByText(/404 Not Found/)).toBeInTheDocument();
+    expect(container.querySelector('.Zarevo')).toBeInTheDocument();
+  });
+});
