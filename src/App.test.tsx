@@ -5,10 +5,13 @@ import { App } from './App';
 import { routerFuture, routes } from './router';
 import { installShellMock, type ShellMock } from './shell/testing';
 
+/** Stands for a call that fails. */
+const FAIL = Symbol('fail');
+
 interface Setup {
-  /** undefined: no such key; "fail": the store cannot be read. */
-  stored?: string | 'fail';
-  windowTheme?: 'light' | 'dark' | null | 'fail';
+  /** undefined: no such key. */
+  stored?: string | typeof FAIL;
+  windowTheme?: 'light' | 'dark' | null | typeof FAIL;
   /** Given with the page API itself, or, with `familyByCommand`, through the command. */
   family?: string;
   familyByCommand?: boolean;
@@ -19,7 +22,7 @@ function setUp({ stored, windowTheme = null, family, familyByCommand = false }: 
     windowLabel: 'setting',
     osFamily: familyByCommand ? undefined : family,
   });
-  if (stored === 'fail') {
+  if (stored === FAIL) {
     shell.fail('plugin:store|load', 'the store cannot be read');
   } else {
     shell.handle('plugin:store|load', () => null);
@@ -28,7 +31,7 @@ function setUp({ stored, windowTheme = null, family, familyByCommand = false }: 
     expect(args).toEqual({ path: 'zarevo-plus-store.bin', key: 'theme' });
     return stored === undefined ? [false, null] : [true, stored];
   });
-  if (windowTheme === 'fail') {
+  if (windowTheme === FAIL) {
     shell.fail('plugin:window|theme', 'no such window');
   } else {
     shell.handle('plugin:window|theme', () => windowTheme);
@@ -61,8 +64,8 @@ describe('theme hand-over', () => {
     ['a stored light theme', { stored: 'light', windowTheme: 'dark', family: 'windows' }, 'light'],
     ['the window theme for "system"', { stored: 'system', windowTheme: 'dark' }, 'dark'],
     ['the window theme with nothing stored', { windowTheme: 'light' }, 'light'],
-    ['the window theme when the store fails', { stored: 'fail', windowTheme: 'dark' }, 'dark'],
-    ['nothing when neither is known', { windowTheme: 'fail' }, null],
+    ['the window theme when the store fails', { stored: FAIL, windowTheme: 'dark' }, 'dark'],
+    ['nothing when neither is known', { windowTheme: FAIL }, null],
   ])('sends %s to update_theme, once', async (_, setup, theme) => {
     const shell = setUp({ family: 'linux', ...setup });
     mountPage();

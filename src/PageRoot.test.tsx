@@ -6,9 +6,12 @@ import { createTexts } from './platform/i18n';
 import { routerFuture, routes } from './router';
 import { installShellMock, type ShellMock } from './shell/testing';
 
-function shellWith(locale: string | null | 'fail', updateServerUp: boolean): ShellMock {
+/** Stands for a locale query that fails. */
+const FAIL = Symbol('fail');
+
+function shellWith(locale: string | null | typeof FAIL, updateServerUp: boolean): ShellMock {
   const shell = installShellMock({ osFamily: 'linux' });
-  if (locale === 'fail') {
+  if (locale === FAIL) {
     shell.fail('plugin:os|locale', 'no locale');
   } else {
     shell.handle('plugin:os|locale', () => locale);
@@ -49,7 +52,7 @@ describe('page tree', () => {
     ['zh-Hans', '网络连接不稳定。'],
     ['pt-BR', 'The network connection is unstable.'],
     [null, '네트워크 연결이 원활하지 않습니다.'],
-    ['fail', '네트워크 연결이 원활하지 않습니다.'],
+    [FAIL, '네트워크 연결이 원활하지 않습니다.'],
   ] as const)('with the system locale %s shows the network toast as %s', async (locale, text) => {
     shellWith(locale, false);
     mountAt('/welcome');

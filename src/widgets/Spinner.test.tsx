@@ -77,6 +77,8 @@ describe('animation data', () => {
   });
 
   it('places the three dots at 12.5, 48 and 83.5', () => {
-    expect(DOT.layers.map((l) => (l.ks.p as { k: number[] }).k[0])).toEqual([12.5, 48, 83.5]);
+    expect(DOT.layers.map((l) => (l.ks as { p: { k: number[] } }).p.k[0])).toEqual([
+      12.5, 48, 83.5,
+    ]);
   });
 });

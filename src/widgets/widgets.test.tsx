@@ -7,6 +7,13 @@ import { Markdown } from './Markdown';
 import { ProgressBar } from './ProgressBar';
 import { Toast } from './Toast';
 
+/** Moves the fake clock on, inside act so that effects of the timers run. */
+function tick(ms: number) {
+  act(() => {
+    vi.advanceTimersByTime(ms);
+  });
+}
+
 describe('Toast', () => {
   afterEach(() => {
     vi.useRealTimers();
@@ -21,11 +28,11 @@ describe('Toast', () => {
     vi.useFakeTimers();
     const onClose = vi.fn();
     render(<Toast show text="offline" onClose={onClose} />);
-    act(() => vi.advanceTimersByTime(2999));
+    tick(2999);
     expect(onClose).not.toHaveBeenCalled();
-    act(() => vi.advanceTimersByTime(1));
+    tick(1);
     expect(onClose).toHaveBeenCalledTimes(1);
-    act(() => vi.advanceTimersByTime(10_000));
+    tick(10_000);
     expect(onClose).toHaveBeenCalledTimes(1);
     // It never hides itself: that is its owner's job.
     expect(screen.getByText('offline')).toBeInTheDocument();
@@ -35,7 +42,7 @@ describe('Toast', () => {
     vi.useFakeTimers();
     const onClose = vi.fn();
     render(<Toast show duration={0} text="stays" onClose={onClose} />);
-    act(() => vi.advanceTimersByTime(60_000));
+    tick(60_000);
     expect(onClose).not.toHaveBeenCalled();
   });
 
@@ -43,9 +50,9 @@ describe('Toast', () => {
     vi.useFakeTimers();
     const onClose = vi.fn();
     const { rerender } = render(<Toast show text="x" onClose={onClose} />);
-    act(() => vi.advanceTimersByTime(1000));
+    tick(1000);
     rerender(<Toast show={false} text="x" onClose={onClose} />);
-    act(() => vi.advanceTimersByTime(10_000));
+    tick(10_000);
     expect(onClose).not.toHaveBeenCalled();
   });
 
@@ -54,9 +61,9 @@ describe('Toast', () => {
     const first = vi.fn();
     const second = vi.fn();
     const { rerender } = render(<Toast show text="x" onClose={first} />);
-    act(() => vi.advanceTimersByTime(2000));
+    tick(2000);
     rerender(<Toast show text="x" onClose={second} />);
-    act(() => vi.advanceTimersByTime(1000));
+    tick(1000);
     expect(first).not.toHaveBeenCalled();
     expect(second).toHaveBeenCalledTimes(1);
   });
