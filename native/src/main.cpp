@@ -9,6 +9,7 @@
 #include <exception>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,6 +22,7 @@
 #include "commands.h"
 #include "dotenv.h"
 #include "report.h"
+#include "sentry_util.h"
 #include "shell/app.h"
 #include "store.h"
 #include "shell/gtk_platform.h"
@@ -181,6 +183,15 @@ void app_setup_hook(shell::App& app) {
 int main(int argc, char** argv) {
   const Options options = parse_options(argc, argv);
   zarevo::load_dotenv();
+
+  // Kept for the whole process; at exit it waits a bounded time for pending reports.
+  std::unique_ptr<shell::report::Reporter> reporter;
+  try {
+    reporter = zarevo::init_crash_reporter(zarevo::update_server_url());
+  } catch (const std::exception& e) {
+    zarevo::fatal(std::string("the crash reporter cannot start: ") + e.what());
+  }
+  settings_stores()->set_report([](const std::string& message) { zarevo::report(zarevo::Level::Error, message); });
 
   print_line("web_server", zarevo::web_server_url());
   print_line("update_server", zarevo::update_server_url());

@@ -11,6 +11,8 @@
 #include <string>
 #include <utility>
 
+#include "shell/reporter.h"
+
 namespace zarevo {
 
 enum class Level { Debug, Error };
@@ -61,6 +63,8 @@ inline void report(Level level, const std::string& message) {
   report(Level::Error, message);
   std::fprintf(stderr, "fatal: %s\n", message.c_str());
   std::fflush(nullptr);
+  // _Exit skips destructors: give the queued report its bounded chance first.
+  shell::report::flush(std::chrono::seconds(2));
   std::_Exit(code);
 }
 

@@ -21,7 +21,9 @@ void global_init() {
   if (result != CURLE_OK) throw std::runtime_error(std::string("libcurl: ") + curl_easy_strerror(result));
 }
 
-std::size_t discard(char*, std::size_t size, std::size_t count, void*) { return size * count; }
+std::size_t discard(char*, std::size_t size, std::size_t count, void*) {
+  return size * count;
+}
 
 struct Easy {
   CURL* handle = curl_easy_init();
@@ -34,7 +36,9 @@ struct Easy {
 
 }  // namespace
 
-HttpClient::HttpClient(std::chrono::milliseconds timeout) : timeout_(timeout) { global_init(); }
+HttpClient::HttpClient(std::chrono::milliseconds timeout) : timeout_(timeout) {
+  global_init();
+}
 
 std::optional<long> HttpClient::post(const std::string& url, std::string_view content_type,
                                      std::string_view body) const {
@@ -51,7 +55,7 @@ std::optional<long> HttpClient::post(const std::string& url, std::string_view co
   CURL* h = easy.handle;
   curl_easy_setopt(h, CURLOPT_URL, url.c_str());
   curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(h, CURLOPT_PROXY, "");  // also ignores the proxy variables
+  curl_easy_setopt(h, CURLOPT_PROXY, "");     // also ignores the proxy variables
   curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);  // no SIGALRM from name look-ups in threads
   curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(timeout_.count()));
   curl_easy_setopt(h, CURLOPT_POST, 1L);

@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <deque>
 #include <fstream>
-#include <iterator>
 #include <mutex>
 
 #include "fatal.h"
@@ -27,9 +26,12 @@ std::mutex& owner_mutex() {
   return mutex;
 }
 
-void print_note(bool debug, std::string_view line) {
+void print_note(bool debug, std::string_view line) noexcept {
   if (debug) std::fprintf(stderr, "[reporter] %.*s\n", static_cast<int>(line.size()), line.data());
 }
+
+// More than the signal handler ever writes; anything longer is not one of its files.
+constexpr std::streamsize kSpoolFileLimit = 4096;
 
 }  // namespace
 
@@ -51,6 +53,11 @@ struct Reporter::Queue {
 
   bool idle() const { return items.empty() && !in_flight; }
 
+  bool wait_idle(std::chrono::milliseconds timeout) {
+    std::unique_lock lock(mutex);
+    return changed.wait_for(lock, timeout, [&] { return idle(); });
+  }
+
   // Runs on the sender thread; holds the queue alive itself, so that it can outlive a
   // reporter whose destructor gave up waiting for a hung request.
   static void run(std::shared_ptr<Queue> queue) {
@@ -64,8 +71,6 @@ struct Reporter::Queue {
       lock.unlock();
       try {
         queue->transport->send_envelope(item.envelope);
-      } catch (const std::exception& error) {
-        print_note(queue->debug, std::string("sending a report failed: ") + error.what());
       } catch (...) {
         print_note(queue->debug, "sending a report failed");
       }
@@ -78,7 +83,7 @@ struct Reporter::Queue {
       queue->changed.notify_all();
     }
     if (!queue->items.empty()) {
-      print_note(queue->debug, std::to_string(queue->items.size()) + " pending report(s) dropped at exit");
+      print_note(queue->debug, "pending reports dropped at exit");
     }
   }
 };
@@ -89,9 +94,9 @@ Reporter::Reporter(Options options) : options_(std::move(options)) {
   queue_->capacity = std::max<std::size_t>(options_.queue_capacity, 1);
   queue_->debug = options_.debug;
   queue_->transport = transport_;
-  if (transport_) sender_ = std::thread(Queue::run, queue_);
-
+  // Whatever may throw comes before the thread and the handlers exist.
   if (!options_.spool_dir.empty()) queue_spooled_crashes();
+  if (transport_) sender_ = std::thread(Queue::run, queue_);
 
   if (options_.capture_fatal) {
     std::lock_guard lock(owner_mutex());
@@ -104,7 +109,7 @@ Reporter::Reporter(Options options) : options_(std::move(options)) {
   if (installed_) {
     detail::install_terminate_handler();
     if (!options_.spool_dir.empty() && !detail::install_signal_spool(options_.spool_dir, options_.release)) {
-      note("crash folder unusable, fatal signals are not reported: " + options_.spool_dir.string());
+      note("crash folder unusable, fatal signals are not reported");
     }
   }
 }
@@ -162,8 +167,7 @@ std::string Reporter::capture_fatal(Event event) {
 }
 
 bool Reporter::flush(std::chrono::milliseconds timeout) {
-  std::unique_lock lock(queue_->mutex);
-  return queue_->changed.wait_for(lock, timeout, [&] { return queue_->idle(); });
+  return queue_->wait_idle(timeout);
 }
 
 bool Reporter::shutdown(std::chrono::milliseconds timeout) {
@@ -194,7 +198,9 @@ void Reporter::queue_spooled_crashes() {
   if (!transport_) return;
   for (const auto& file : detail::spool_files(options_.spool_dir, queue_->capacity)) {
     std::ifstream in(file, std::ios::binary);
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string text(kSpoolFileLimit, '\0');
+    in.read(text.data(), kSpoolFileLimit);
+    text.resize(static_cast<std::size_t>(in.gcount()));
     const auto crash = detail::parse_spool(text);
     if (!crash) {
       note("unreadable crash file removed: " + file.string());
@@ -211,11 +217,23 @@ void Reporter::queue_spooled_crashes() {
   }
 }
 
-void Reporter::note(std::string_view line) const { print_note(options_.debug, line); }
+void Reporter::note(std::string_view line) const noexcept {
+  print_note(options_.debug, line);
+}
 
 void capture_message(std::string_view text, Level level) {
   std::lock_guard lock(owner_mutex());
   if (Reporter* reporter = detail::owner().load()) reporter->capture_message(text, level);
+}
+
+bool flush(std::chrono::milliseconds timeout) {
+  // The queue outlives its reporter, and nobody's capture waits while this one does.
+  std::shared_ptr<Reporter::Queue> queue;
+  {
+    std::lock_guard lock(owner_mutex());
+    if (Reporter* reporter = detail::owner().load()) queue = reporter->queue_;
+  }
+  return queue ? queue->wait_idle(timeout) : true;
 }
 
 }  // namespace shell::report

@@ -35,7 +35,7 @@ alignas(16) char alternate_stack[64 * 1024];
 
 // Appends without allocating; silently truncates.
 struct Line {
-  char text[512];
+  char text[512] = {};
   std::size_t length = 0;
 
   void add(const char* s, std::size_t n) {
@@ -63,7 +63,9 @@ struct Line {
   }
 };
 
-bool has_fault_address(int signal) { return signal == SIGSEGV || signal == SIGBUS || signal == SIGFPE || signal == SIGILL; }
+bool has_fault_address(int signal) {
+  return signal == SIGSEGV || signal == SIGBUS || signal == SIGFPE || signal == SIGILL;
+}
 
 void write_spool(int signal, const siginfo_t* info) {
   timespec now{};
@@ -143,11 +145,16 @@ void ensure_alternate_stack() {
 
 std::string_view signal_name(int signal) {
   switch (signal) {
-    case SIGSEGV: return "SIGSEGV";
-    case SIGABRT: return "SIGABRT";
-    case SIGBUS: return "SIGBUS";
-    case SIGFPE: return "SIGFPE";
-    case SIGILL: return "SIGILL";
+    case SIGSEGV:
+      return "SIGSEGV";
+    case SIGABRT:
+      return "SIGABRT";
+    case SIGBUS:
+      return "SIGBUS";
+    case SIGFPE:
+      return "SIGFPE";
+    case SIGILL:
+      return "SIGILL";
   }
   return "signal";
 }

@@ -82,8 +82,8 @@ TEST(ReportEnvelope, CarriesWhatTheReporterWasGiven) {
   EXPECT_EQ(event["tags"], (Json{{"channel", "beta"}, {"tag", "auto_start"}}));
   EXPECT_EQ(event["contexts"]["os"], (Json{{"name", "Linux"}, {"version", names.release}}));
   EXPECT_EQ(event["contexts"]["app"], (Json{{"app_name", "Test App"}, {"app_version", "9.8.7"}}));
-  EXPECT_TRUE(std::regex_match(event["timestamp"].get<std::string>(),
-                               std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z)")));
+  EXPECT_TRUE(
+      std::regex_match(event["timestamp"].get<std::string>(), std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z)")));
   EXPECT_FALSE(event.contains("exception"));
   EXPECT_FALSE(event.contains("threads"));
 }
@@ -129,8 +129,9 @@ TEST(ReportEnvelope, FatalEventDescribesTheExceptionAndTheFailingThread) {
   EXPECT_EQ(exception["mechanism"]["handled"], false);
   EXPECT_EQ(exception["mechanism"]["meta"]["signal"], (Json{{"number", 11}, {"name", "SIGSEGV"}}));
   // Innermost first in, oldest call first out.
-  EXPECT_EQ(exception["stacktrace"]["frames"],
-            (Json{{{"instruction_addr", "0x3000"}}, {{"instruction_addr", "0x2000"}}, {{"instruction_addr", "0x1000"}}}));
+  EXPECT_EQ(
+      exception["stacktrace"]["frames"],
+      (Json{{{"instruction_addr", "0x3000"}}, {{"instruction_addr", "0x2000"}}, {{"instruction_addr", "0x1000"}}}));
   const Json& thread = body["threads"]["values"].at(0);
   EXPECT_EQ(thread["id"], gettid());
   EXPECT_EQ(thread["crashed"], true);

@@ -172,8 +172,8 @@ void HttpServer::handle(int client) {
     }
     status = status_;
   }
-  const std::string answer = "HTTP/1.1 " + std::to_string(status) + " Status\r\nContent-Length: 2\r\n" +
-                             "Connection: close\r\n\r\nok";
+  const std::string answer =
+      "HTTP/1.1 " + std::to_string(status) + " Status\r\nContent-Length: 2\r\n" + "Connection: close\r\n\r\nok";
   [[maybe_unused]] const ssize_t n = send(client, answer.data(), answer.size(), MSG_NOSIGNAL);
   std::lock_guard lock(mutex_);
   ++answered_;

@@ -6,13 +6,13 @@
 #include <csignal>
 #include <cstdlib>
 #include <exception>
-#include <filesystem>
 #include <latch>
 #include <set>
 #include <thread>
 
 #include "reporter_envelope_lines.h"
 #include "reporter_http_server.h"
+#include "reporter_temporary_folder.h"
 #include "shell/reporter.h"
 
 namespace shell::report {
@@ -161,7 +161,7 @@ TEST(ReportSender, TwoThreadsSendingThroughCopiesOfOneTransport) {
   HttpServer server;
   const HttpTransport original(server.url(), std::make_shared<HttpClient>());
   std::latch start(2);
-  auto send = [&](std::string body) {
+  auto send = [&](const std::string& body) {
     HttpTransport copy = original;
     start.arrive_and_wait();
     copy.send_envelope(body);
@@ -234,8 +234,7 @@ TEST(ReportSender, ShutdownAndDestructionReturnByTheirBoundWhenTheServerHangs) {
 }
 
 TEST(ReportSender, OneReporterOwnsTheFatalHandlersAndTheGlobalCapture) {
-  char dir[] = "/tmp/reporter-owner-XXXXXX";
-  ASSERT_NE(mkdtemp(dir), nullptr);
+  const testing::TemporaryFolder folder;
   struct sigaction before {};
   sigaction(SIGSEGV, nullptr, &before);
   const std::terminate_handler terminate_before = std::get_terminate();
@@ -243,7 +242,7 @@ TEST(ReportSender, OneReporterOwnsTheFatalHandlersAndTheGlobalCapture) {
   {
     Options first = options_for(server.url());
     first.capture_fatal = true;
-    first.spool_dir = std::filesystem::path(dir) / "crash";
+    first.spool_dir = folder.path() / "crash";
     first.logger = "first";
     Options second = options_for(server.url());
     second.capture_fatal = true;
@@ -256,8 +255,12 @@ TEST(ReportSender, OneReporterOwnsTheFatalHandlersAndTheGlobalCapture) {
     sigaction(SIGSEGV, nullptr, &during);
     EXPECT_NE(during.sa_sigaction, before.sa_sigaction);
     EXPECT_NE(std::get_terminate(), terminate_before);
+    server.hold(kHoldLimit);
     capture_message("[global] goes to the owner", Level::Warning);
-    EXPECT_TRUE(owner.shutdown(kPatience));
+    ASSERT_TRUE(server.wait_for_requests(1));
+    EXPECT_FALSE(flush(50ms));  // the owner's report is still held
+    server.release();
+    EXPECT_TRUE(flush(kPatience));
   }
   // Gone with their owner: no handler left pointing at a closed folder or a freed reporter.
   struct sigaction after {};
@@ -271,7 +274,6 @@ TEST(ReportSender, OneReporterOwnsTheFatalHandlersAndTheGlobalCapture) {
   const Json event = event_of(requests[0].body);
   EXPECT_EQ(event["logger"], "first");
   EXPECT_EQ(event["level"], "warning");
-  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -63,8 +63,8 @@ struct Options {
 struct Exception {
   std::string type;
   std::string value;
-  std::string mechanism;             // "terminate", "signalhandler"
-  std::optional<int> signal;         // with its name in `type`
+  std::string mechanism;               // "terminate", "signalhandler"
+  std::optional<int> signal;           // with its name in `type`
   std::vector<std::uintptr_t> frames;  // return addresses, innermost first
 };
 
@@ -74,7 +74,7 @@ struct Event {
   std::string message;
   std::optional<Exception> exception;
   std::chrono::system_clock::time_point timestamp = std::chrono::system_clock::now();
-  std::string release;  // empty: the options' release
+  std::string release;          // empty: the options' release
   bool crashed_thread = false;  // describe the calling thread as the one that failed
 };
 
@@ -143,10 +143,11 @@ public:
 
 private:
   struct Queue;
+  friend bool flush(std::chrono::milliseconds timeout);
 
   void queue_spooled_crashes();
   bool enqueue(std::string envelope, std::filesystem::path remove_after);
-  void note(std::string_view line) const;
+  void note(std::string_view line) const noexcept;
 
   Options options_;
   std::shared_ptr<Transport> transport_;
@@ -157,5 +158,7 @@ private:
 
 // Captures on the reporter that owns the fatal handlers; nothing when there is none.
 void capture_message(std::string_view text, Level level);
+// That reporter's flush; true when there is none. Safe while the reporter goes away.
+bool flush(std::chrono::milliseconds timeout);
 
 }  // namespace shell::report
