@@ -14,6 +14,7 @@
 #include "shell/app.h"
 #include "shell/fake_platform.h"
 #include "store.h"
+#include "shell/testing/temp_folder.h"
 
 namespace {
 
@@ -24,26 +25,6 @@ using zarevo::kStoreName;
 using zarevo::read_store_string;
 using zarevo::set_skip_autostart_alert;
 
-struct TempFolder {
-  TempFolder() {
-    gchar* made = g_dir_make_tmp("store-app-test-XXXXXX", nullptr);
-    path = made;
-    g_free(made);
-  }
-  ~TempFolder() {
-    std::error_code ignored;
-    fs::remove_all(path, ignored);
-  }
-  fs::path path;
-};
-
-std::string read_text(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
-
 class StoreAppTest : public ::testing::Test {
 protected:
   void write_store(const std::string& text) {
@@ -51,7 +32,7 @@ protected:
     std::ofstream(file) << text;
   }
 
-  TempFolder temp;
+  shell::testing::TempFolder temp;
   fs::path folder = temp.path / "com.zarevo-plus";
   fs::path file = folder / kStoreName;
 };
@@ -96,7 +77,7 @@ TEST_F(StoreAppTest, WithoutAFileEveryKeyIsEmptyUntilTheSkipFlagCreatesIt) {
   EXPECT_FALSE(fs::exists(folder));
 
   set_skip_autostart_alert(stores);
-  EXPECT_EQ(read_text(file), "{\n  \"skipAutostartAlert\": true\n}");
+  EXPECT_EQ(shell::testing::read_text(file), "{\n  \"skipAutostartAlert\": true\n}");
 }
 
 TEST_F(StoreAppTest, TheSkipFlagIsABooleanSavedWithEveryOtherMemberKept) {
@@ -104,7 +85,7 @@ TEST_F(StoreAppTest, TheSkipFlagIsABooleanSavedWithEveryOtherMemberKept) {
               R"("realtimeTranslatorTransparentLevel":80,"skipAutostartAlert":"no"})");
   Stores stores(folder);
   set_skip_autostart_alert(stores);
-  EXPECT_EQ(read_text(file),
+  EXPECT_EQ(shell::testing::read_text(file),
             "{\n"
             "  \"globalShortCut\": \"disabled\",\n"
             "  \"quitType\": \"background\",\n"
@@ -125,7 +106,7 @@ TEST_F(StoreAppTest, NoFailureReachesTheCaller) {
   std::ofstream(folder) << "in the way";
   Stores blocked(folder, [](std::string) {});
   set_skip_autostart_alert(blocked);
-  EXPECT_EQ(read_text(folder), "in the way");
+  EXPECT_EQ(shell::testing::read_text(folder), "in the way");
   EXPECT_EQ(read_store_string(blocked, "theme"), "");
 
   // A report function that throws, met on a file that must be reported.
@@ -140,7 +121,7 @@ TEST_F(StoreAppTest, NoFailureReachesTheCaller) {
 
 // Through the application core: a page of window "setting" sets and saves, native code reads.
 TEST(StoreAppSharingTest, APageSetIsWhatNativeCodeReadsNext) {
-  TempFolder temp;
+  shell::testing::TempFolder temp;
   auto stores = std::make_shared<Stores>(temp.path / "com.zarevo-plus");
   shell::AccessTable table;
   for (const char* c : {"load", "get", "set", "save"}) {

@@ -27,8 +27,9 @@
 
 #include "reporter_envelope_lines.h"
 #include "reporter_http_server.h"
-#include "reporter_temporary_folder.h"
+#include "shell/testing/temp_folder.h"
 #include "shell/reporter.h"
+#include "shell/testing/temp_folder.h"
 
 extern char** environ;
 
@@ -39,7 +40,6 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using testing::event_of;
 using testing::HttpServer;
-using testing::TemporaryFolder;
 
 constexpr const char* kChildVariable = "REPORTER_TEST_CHILD";
 
@@ -162,17 +162,12 @@ std::vector<fs::path> files_in(const fs::path& dir) {
   return files;
 }
 
-std::string read_text(const fs::path& file) {
-  std::ifstream in(file);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 TEST(ReportFatalSignal, SpoolFileAtTheCrashReportAtTheNextStart) {
   for (std::size_t i = 0; i < std::size(kSignalCases); ++i) {
     const SignalCase& c = kSignalCases[i];
     SCOPED_TRACE(std::string(c.name) + (c.fault ? " by a real fault" : " raised"));
-    TemporaryFolder folder;
-    const fs::path spool = folder.path() / "com.test" / "crash";
+    shell::testing::TempFolder folder;
+    const fs::path spool = folder.path / "com.test" / "crash";
     HttpServer server;
 
     const ChildResult child = run_child("signal " + std::to_string(i) + " " + server.url() + " " + spool.string());
@@ -182,7 +177,7 @@ TEST(ReportFatalSignal, SpoolFileAtTheCrashReportAtTheNextStart) {
     const auto files = files_in(spool);
     ASSERT_EQ(files.size(), 1u);
     EXPECT_EQ(files[0].extension(), ".crash");
-    const std::string text = read_text(files[0]);
+    const std::string text = shell::testing::read_text(files[0]);
     EXPECT_NE(text.find("signal=" + std::to_string(c.signal) + "\n"), std::string::npos) << text;
     EXPECT_NE(text.find(std::string("name=") + c.name + "\n"), std::string::npos) << text;
     EXPECT_NE(text.find("release=zarevo-test@1.0.0\n"), std::string::npos) << text;
@@ -219,26 +214,26 @@ TEST(ReportFatalSignal, SpoolFileAtTheCrashReportAtTheNextStart) {
 }
 
 TEST(ReportFatalSignal, UnreadableSpoolFileIsRemovedUnsent) {
-  TemporaryFolder folder;
+  shell::testing::TempFolder folder;
   HttpServer server;
-  std::ofstream(folder.path() / "signal-1-1.crash") << "not what the handler writes\n";
-  std::ofstream(folder.path() / "signal-1-2.tmp") << "signal=11\ntime=1\n";
+  std::ofstream(folder.path / "signal-1-1.crash") << "not what the handler writes\n";
+  std::ofstream(folder.path / "signal-1-2.tmp") << "signal=11\ntime=1\n";
   {
-    Reporter reporter(options_for(server.url(), folder.path()));
+    Reporter reporter(options_for(server.url(), folder.path));
     EXPECT_TRUE(reporter.flush(10s));
   }
   EXPECT_TRUE(server.requests().empty());
-  EXPECT_FALSE(fs::exists(folder.path() / "signal-1-1.crash"));
+  EXPECT_FALSE(fs::exists(folder.path / "signal-1-1.crash"));
   // Half-written files are no reports.
-  EXPECT_TRUE(fs::exists(folder.path() / "signal-1-2.tmp"));
+  EXPECT_TRUE(fs::exists(folder.path / "signal-1-2.tmp"));
 }
 
 TEST(ReportFatalTerminate, TheDyingThreadSendsTheExceptionBeforeTheAbort) {
   for (std::size_t i = 0; i < std::size(kTerminateCases); ++i) {
     const TerminateCase& c = kTerminateCases[i];
     SCOPED_TRACE(c.name);
-    TemporaryFolder folder;
-    const fs::path spool = folder.path() / "crash";
+    shell::testing::TempFolder folder;
+    const fs::path spool = folder.path / "crash";
     HttpServer server;
 
     const ChildResult child = run_child("terminate " + std::to_string(i) + " " + server.url() + " " + spool.string());

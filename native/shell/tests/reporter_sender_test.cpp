@@ -12,7 +12,7 @@
 
 #include "reporter_envelope_lines.h"
 #include "reporter_http_server.h"
-#include "reporter_temporary_folder.h"
+#include "shell/testing/temp_folder.h"
 #include "shell/reporter.h"
 
 namespace shell::report {
@@ -234,7 +234,7 @@ TEST(ReportSender, ShutdownAndDestructionReturnByTheirBoundWhenTheServerHangs) {
 }
 
 TEST(ReportSender, OneReporterOwnsTheFatalHandlersAndTheGlobalCapture) {
-  const testing::TemporaryFolder folder;
+  const shell::testing::TempFolder folder;
   struct sigaction before {};
   sigaction(SIGSEGV, nullptr, &before);
   const std::terminate_handler terminate_before = std::get_terminate();
@@ -242,7 +242,7 @@ TEST(ReportSender, OneReporterOwnsTheFatalHandlersAndTheGlobalCapture) {
   {
     Options first = options_for(server.url());
     first.capture_fatal = true;
-    first.spool_dir = folder.path() / "crash";
+    first.spool_dir = folder.path / "crash";
     first.logger = "first";
     Options second = options_for(server.url());
     second.capture_fatal = true;

@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "shell/plugins/store.h"
+#include "shell/testing/temp_folder.h"
 
 namespace shell::store {
 namespace {
@@ -26,29 +27,8 @@ namespace fs = std::filesystem;
 
 constexpr const char* kName = "settings.bin";
 
-struct TempFolder {
-  TempFolder() {
-    gchar* made = g_dir_make_tmp("store-test-XXXXXX", nullptr);
-    path = made;
-    g_free(made);
-  }
-  ~TempFolder() {
-    std::error_code ignored;
-    fs::remove_all(path, ignored);
-  }
-  fs::path path;
-};
-
-std::optional<std::string> read_text(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
-
 TEST(StoreConcurrencyTest, SetsAndSavesFromManyThreadsNeverLeaveATornFile) {
-  TempFolder temp;
+  shell::testing::TempFolder temp;
   Stores stores(temp.path);
   const auto store = stores.open(kName).store;
   ASSERT_TRUE(store);
@@ -81,7 +61,7 @@ TEST(StoreConcurrencyTest, SetsAndSavesFromManyThreadsNeverLeaveATornFile) {
       // file ever goes back, even for a moment.
       std::map<std::string, int> last;
       while (writers_left > 0) {
-        const auto text = read_text(temp.path / kName);
+        const auto text = shell::testing::read_file(temp.path / kName);
         if (!text) continue;  // not saved yet
         ++files_read;
         const Json parsed = Json::parse(*text, nullptr, false);
@@ -108,7 +88,7 @@ TEST(StoreConcurrencyTest, SetsAndSavesFromManyThreadsNeverLeaveATornFile) {
   EXPECT_EQ(went_back, 0);
   EXPECT_GT(files_read, 0);
   // Every set was followed by a save of its own thread, so the last save wrote them all.
-  const auto text = read_text(temp.path / kName);
+  const auto text = shell::testing::read_file(temp.path / kName);
   ASSERT_TRUE(text);
   EXPECT_EQ(Json::parse(*text), store->contents());
   for (int w = 0; w < kWriters; ++w) EXPECT_EQ(store->get("writer" + std::to_string(w)), Json(kRounds - 1));
@@ -138,7 +118,7 @@ void set_version(Store& store, int n) {
 }
 
 TEST(StoreFaultTest, AProcessKilledWhileSavingLeavesTheOldOrTheNewVersion) {
-  TempFolder temp;
+  shell::testing::TempFolder temp;
   {
     Stores stores(temp.path);
     const auto store = stores.open(kName).store;
@@ -171,7 +151,7 @@ TEST(StoreFaultTest, AProcessKilledWhileSavingLeavesTheOldOrTheNewVersion) {
     ASSERT_TRUE(started) << "the child ended before its first save, status " << status;
     ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
 
-    const auto text = read_text(temp.path / kName);
+    const auto text = shell::testing::read_file(temp.path / kName);
     ASSERT_TRUE(text) << "round " << round << ": the file is gone";
     const Json parsed = Json::parse(*text, nullptr, false);
     ASSERT_TRUE(parsed.is_object() && parsed.contains("n") && parsed["n"].is_number_integer())

@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "shell/plugins/store.h"
+#include "shell/testing/temp_folder.h"
 
 namespace shell::store {
 namespace {
@@ -18,26 +19,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* kName = "settings.bin";
-
-struct TempFolder {
-  TempFolder() {
-    gchar* made = g_dir_make_tmp("store-test-XXXXXX", nullptr);
-    path = made;
-    g_free(made);
-  }
-  ~TempFolder() {
-    std::error_code ignored;
-    fs::remove_all(path, ignored);
-  }
-  fs::path path;
-};
-
-std::string read_text(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
 
 void write_text(const fs::path& file, const std::string& text) {
   fs::create_directories(file.parent_path());
@@ -66,7 +47,7 @@ protected:
     return opened.store;
   }
 
-  TempFolder temp;
+  shell::testing::TempFolder temp;
   fs::path folder = temp.path / "config" / "com.test";
   fs::path file = folder / kName;
   std::vector<std::string> reports;
@@ -96,14 +77,14 @@ TEST_F(StoreFileTest, WritesOneMemberALineIndentedByTwoSpaces) {
   const auto stores = next_process();
   const auto store = open(*stores);
   expect_saved(*store);
-  EXPECT_EQ(read_text(file), "{}");
+  EXPECT_EQ(shell::testing::read_text(file), "{}");
 
   store->set("theme", "dark");
   store->set("globalShortCut", "enabled");
   store->set("skipAutostartAlert", true);
   store->set("realtimeTranslatorTransparentLevel", 40);
   expect_saved(*store);
-  EXPECT_EQ(read_text(file),
+  EXPECT_EQ(shell::testing::read_text(file),
             "{\n"
             "  \"globalShortCut\": \"enabled\",\n"
             "  \"realtimeTranslatorTransparentLevel\": 40,\n"
@@ -117,7 +98,7 @@ TEST_F(StoreFileTest, ReadsAnyObjectLayoutAndLeavesTheFileAloneUntilSaved) {
   write_text(file, text);
   const auto stores = next_process();
   EXPECT_EQ(open(*stores)->contents(), (Json{{"theme", "light"}, {"list", {1, 2}}, {"n", Json::object()}}));
-  EXPECT_EQ(read_text(file), text);
+  EXPECT_EQ(shell::testing::read_text(file), text);
   EXPECT_TRUE(reports.empty());
 }
 
@@ -131,7 +112,7 @@ TEST_F(StoreFileTest, AMissingFileIsAnEmptyStoreAndCreatesNothingUntilSaved) {
 
   store->set("quitType", "background");
   expect_saved(*store);
-  EXPECT_EQ(Json::parse(read_text(file)), (Json{{"quitType", "background"}}));
+  EXPECT_EQ(Json::parse(shell::testing::read_text(file)), (Json{{"quitType", "background"}}));
 }
 
 TEST_F(StoreFileTest, CreatesItsFolderAndFileForTheUserOnly) {
@@ -181,7 +162,7 @@ TEST_F(StoreFileTest, AnUnusableFileIsKeptAsideReportedOnceAndTheStoreStartsEmpt
     ASSERT_EQ(reports.size(), 1u);
     EXPECT_NE(reports[0].find(file.string()), std::string::npos) << reports[0];
     EXPECT_NE(reports[0].find("kept as " + file.string() + ".bad"), std::string::npos) << reports[0];
-    EXPECT_EQ(read_text(file.string() + ".bad"), c.text);
+    EXPECT_EQ(shell::testing::read_text(file.string() + ".bad"), c.text);
     EXPECT_FALSE(fs::exists(file));
 
     store->set("theme", "light");
@@ -198,9 +179,9 @@ TEST_F(StoreFileTest, AnotherUnusableFileDoesNotReplaceTheCopyKeptBefore) {
     write_text(file, text);
     next_process()->open(kName);
   }
-  EXPECT_EQ(read_text(file.string() + ".bad"), "first {");
-  EXPECT_EQ(read_text(file.string() + ".bad.1"), "second {");
-  EXPECT_EQ(read_text(file.string() + ".bad.2"), "third {");
+  EXPECT_EQ(shell::testing::read_text(file.string() + ".bad"), "first {");
+  EXPECT_EQ(shell::testing::read_text(file.string() + ".bad.1"), "second {");
+  EXPECT_EQ(shell::testing::read_text(file.string() + ".bad.2"), "third {");
   ASSERT_EQ(reports.size(), 3u);
   EXPECT_NE(reports[2].find("kept as " + file.string() + ".bad.2"), std::string::npos) << reports[2];
 }

@@ -12,6 +12,7 @@
 #include "shell/app.h"
 #include "shell/fake_platform.h"
 #include "shell/plugins/store.h"
+#include "shell/testing/temp_folder.h"
 
 namespace shell::store {
 namespace {
@@ -21,19 +22,6 @@ namespace fs = std::filesystem;
 constexpr const char* kName = "settings.bin";
 constexpr const char* kPage = "app://localhost/setting";
 const std::vector<std::string> kCommands = {"load", "get", "set", "save"};
-
-struct TempFolder {
-  TempFolder() {
-    gchar* made = g_dir_make_tmp("store-test-XXXXXX", nullptr);
-    path = made;
-    g_free(made);
-  }
-  ~TempFolder() {
-    std::error_code ignored;
-    fs::remove_all(path, ignored);
-  }
-  fs::path path;
-};
 
 // The embedded pages of window "setting" may use the four store commands.
 AccessTable store_table() {
@@ -71,7 +59,7 @@ protected:
 
   std::shared_ptr<Store> native() { return stores->open(kName).store; }
 
-  TempFolder temp;
+  shell::testing::TempFolder temp;
   fs::path folder = temp.path / "com.test";
   std::vector<std::string> reports;
   std::shared_ptr<Stores> stores =
