@@ -1,5 +1,7 @@
 #include "utils.h"
 
+#include <glib.h>
+
 #include "build_settings.h"
 
 namespace zarevo {
@@ -24,6 +26,14 @@ std::optional<shell::Theme> theme_from_text(std::string_view text) {
   if (text == "light") return shell::Theme::Light;
   if (text == "dark") return shell::Theme::Dark;
   return std::nullopt;
+}
+
+std::string percent_encode(std::string_view text) {
+  // GLib keeps exactly the unreserved characters when no others are allowed.
+  gchar* escaped = g_uri_escape_string(std::string(text).c_str(), nullptr, FALSE);
+  std::string out = escaped;
+  g_free(escaped);
+  return out;
 }
 
 }  // namespace zarevo

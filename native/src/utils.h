@@ -22,4 +22,7 @@ std::string color_theme_script(std::string_view theme);
 // (among them "system", "Dark" and the empty text) follows the system.
 std::optional<shell::Theme> theme_from_text(std::string_view text);
 
+// Every byte but A-Z, a-z, 0-9, "-", ".", "_" and "~" as "%" and two upper-case hex digits.
+std::string percent_encode(std::string_view text);
+
 }  // namespace zarevo

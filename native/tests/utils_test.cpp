@@ -95,5 +95,19 @@ TEST(ServerUrls, AreOriginsThatPathsAppendTo) {
   }
 }
 
+TEST(PercentEncode, KeepsOnlyTheUnreservedCharacters) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"", ""},
+      {"AZaz09-._~", "AZaz09-._~"},
+      {" ", "%20"},
+      {"a&b", "a%26b"},
+      {"/?#[]@!$'()*+,;=%", "%2F%3F%23%5B%5D%40%21%24%27%28%29%2A%2B%2C%3B%3D%25"},
+      {"\u00e9", "%C3%A9"},
+      {"\xea\xb0\x80", "%EA%B0%80"},
+      {"https://didu.zarevo.com", "https%3A%2F%2Fdidu.zarevo.com"},
+  };
+  for (const auto& [text, encoded] : cases) EXPECT_EQ(percent_encode(text), encoded) << text;
+}
+
 }  // namespace
 }  // namespace zarevo
