@@ -26,6 +26,8 @@
 #include "shell/app.h"
 #include "store.h"
 #include "shell/gtk_platform.h"
+#include "shell/plugins/os.h"
+#include "shell/plugins/window.h"
 #include "utils.h"
 #include "webview_window.h"
 
@@ -59,7 +61,8 @@ std::vector<PluginEntry> plugin_table() {
       {"single instance", {}},
       {"settings store", [] { return shell::store::plugin(settings_stores()); }},
       {"shell opener", {}},
-      {"operating-system information", {}},
+      {"operating-system information",
+       [] { return shell::os::plugin([]() -> std::optional<std::string> { return zarevo::system_locale(); }); }},
       {"updater", {}},
       {"process control", {}},
       {"HTTP fetch for pages", {}},
@@ -153,6 +156,8 @@ shell::AppConfig generated_config_on_own_thread() {
 }
 
 void register_plugins(shell::App& app) {
+  // The shell's own window commands come before the registered plugins.
+  app.add_plugin(shell::window::plugin());
   for (const auto& entry : plugin_table()) {
     if (entry.make) app.add_plugin(entry.make());
   }

@@ -1,0 +1,17 @@
+#pragma once
+
+// Facts about the system for pages:
+//   plugin:os|family → "linux"
+//   plugin:os|locale → the user's language tag (as the application reads it), or null
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "shell/plugin.h"
+
+namespace shell::os {
+
+Plugin plugin(std::function<std::optional<std::string>()> locale);
+
+}  // namespace shell::os

@@ -1,0 +1,105 @@
+#include "shell/plugins/window.h"
+
+#include <optional>
+#include <string>
+
+#include "shell/app.h"
+
+namespace shell::window {
+
+namespace {
+
+const Json* args_of(const Invocation& call) {
+  const Json* args = std::get_if<Json>(&call.payload());
+  return args && args->is_object() ? args : nullptr;
+}
+
+// The window a call acts on: the one it names, else the caller's own. None when `label` is
+// there but no text.
+std::optional<std::string> target(const Invocation& call) {
+  const Json* args = args_of(call);
+  if (!args || !args->contains("label") || (*args)["label"].is_null()) return call.caller().window;
+  if (!(*args)["label"].is_string()) return std::nullopt;
+  return (*args)["label"].get<std::string>();
+}
+
+std::optional<bool> flag(const Invocation& call) {
+  const Json* args = args_of(call);
+  if (!args || !args->contains("value") || !(*args)["value"].is_boolean()) return std::nullopt;
+  return (*args)["value"].get<bool>();
+}
+
+using Operation = void (*)(Invocation&, Platform&, const std::string& label);
+
+PluginCommand command(const char* name, Operation run) {
+  return {name, [name, run](Invocation& call, const CommandContext& context) {
+            const auto label = target(call);
+            if (!label) {
+              call.reject(std::string("invalid args `label` for command `") + name + "`: expected a window label");
+              return;
+            }
+            if (!context.app.platform().has_window(*label)) {
+              call.reject("window not found: " + *label);
+              return;
+            }
+            run(call, context.app.platform(), *label);
+          }};
+}
+
+void answer(Invocation& call, bool done, const std::string& label) {
+  if (done) {
+    call.resolve();
+  } else {
+    call.reject("the window " + label + " refused the change");
+  }
+}
+
+}  // namespace
+
+Plugin plugin() {
+  Plugin p;
+  p.name = "window";
+  p.commands = {
+      command("theme",
+              [](Invocation& call, Platform& platform, const std::string& label) {
+                const auto theme = platform.theme(label);
+                call.resolve(theme == Theme::Dark ? "dark" : "light");
+              }),
+      command("set_theme",
+              [](Invocation& call, Platform& platform, const std::string& label) {
+                const Json* args = args_of(call);
+                const Json value = args && args->contains("value") ? (*args)["value"] : Json(nullptr);
+                std::optional<Theme> theme;
+                if (value == "dark") {
+                  theme = Theme::Dark;
+                } else if (value == "light") {
+                  theme = Theme::Light;
+                } else if (!value.is_null()) {
+                  call.reject("invalid args `value` for command `set_theme`: expected \"light\", \"dark\" or null");
+                  return;
+                }
+                answer(call, platform.set_theme(label, theme), label);
+              }),
+      command("hide", [](Invocation& call, Platform& platform,
+                         const std::string& label) { answer(call, platform.hide(label), label); }),
+      command("set_closable",
+              [](Invocation& call, Platform& platform, const std::string& label) {
+                const auto value = flag(call);
+                if (!value) return call.reject("invalid args `value` for command `set_closable`: expected a boolean");
+                answer(call, platform.set_closable(label, *value), label);
+              }),
+      command("set_resizable",
+              [](Invocation& call, Platform& platform, const std::string& label) {
+                const auto value = flag(call);
+                if (!value) return call.reject("invalid args `value` for command `set_resizable`: expected a boolean");
+                answer(call, platform.set_resizable(label, *value), label);
+              }),
+      command("start_dragging", [](Invocation& call, Platform& platform,
+                                   const std::string& label) { answer(call, platform.start_dragging(label), label); }),
+      command("is_visible", [](Invocation& call, Platform& platform,
+                               const std::string& label) { call.resolve(platform.is_visible(label).value_or(false)); }),
+  };
+  return p;
+}
+
+}  // namespace shell::window

@@ -1,0 +1,100 @@
+// The window and os plugins through the command channel, on the recording platform.
+
+#include <gtest/gtest.h>
+
+#include "shell/app.h"
+#include "shell/fake_platform.h"
+#include "shell/plugins/os.h"
+#include "shell/plugins/window.h"
+
+namespace shell {
+namespace {
+
+AccessTable grant_all(std::initializer_list<const char*> keys) {
+  AccessTable t;
+  for (const char* key : keys) t.allowed[key] = {{{true, ""}, {"*"}, {}, std::nullopt}};
+  return t;
+}
+
+class WindowOsPluginTest : public ::testing::Test {
+protected:
+  WindowOsPluginTest() : app(config(), platform, table) {
+    app.add_plugin(window::plugin());
+    app.add_plugin(os::plugin([this] { return locale; }));
+    app.run();
+  }
+
+  static AppConfig config() {
+    AppConfig c;
+    c.local = {"app", "localhost"};
+    for (const char* label : {"welcome", "info"}) {
+      WindowConfig w;
+      w.label = label;
+      w.url = std::string("/") + label;
+      w.visible = std::string(label) == "welcome";
+      c.windows.push_back(w);
+    }
+    return c;
+  }
+
+  Reply call(const std::string& from, const std::string& cmd, Json args = Json::object()) {
+    const Json message = {{"cmd", cmd}, {"payload", std::move(args)}};
+    auto reply = platform.send(from, message.dump(), "app://localhost/" + from);
+    EXPECT_TRUE(reply) << cmd;
+    return reply.value_or(Reply::error("no answer"));
+  }
+
+  FakePlatform platform;
+  AccessTable table = grant_all({"plugin:window|theme", "plugin:window|set_theme", "plugin:window|hide",
+                                 "plugin:window|set_closable", "plugin:window|set_resizable",
+                                 "plugin:window|start_dragging", "plugin:window|is_visible", "plugin:os|family",
+                                 "plugin:os|locale"});
+  std::optional<std::string> locale = "ja-JP";
+  App app;
+};
+
+TEST_F(WindowOsPluginTest, ThemeIsTheCallersWindowsUnlessALabelIsNamed) {
+  EXPECT_EQ(call("welcome", "plugin:window|theme").value, "light");
+  EXPECT_TRUE(call("welcome", "plugin:window|set_theme", {{"value", "dark"}}).ok);
+  EXPECT_EQ(call("welcome", "plugin:window|theme").value, "dark");
+  EXPECT_EQ(call("welcome", "plugin:window|theme", {{"label", "info"}}).value, "light");
+  EXPECT_TRUE(call("welcome", "plugin:window|set_theme", {{"value", nullptr}}).ok);
+  EXPECT_FALSE(platform.window("welcome")->theme.has_value());
+}
+
+TEST_F(WindowOsPluginTest, RefusesBadArgumentsAndMissingWindows) {
+  const std::vector<std::tuple<std::string, Json, std::string>> cases = {
+      {"plugin:window|set_theme", {{"value", "Dark"}}, "invalid args `value` for command `set_theme`"},
+      {"plugin:window|set_closable", {{"value", "yes"}}, "invalid args `value` for command `set_closable`"},
+      {"plugin:window|set_resizable", Json::object(), "invalid args `value` for command `set_resizable`"},
+      {"plugin:window|hide", {{"label", 5}}, "invalid args `label` for command `hide`"},
+      {"plugin:window|hide", {{"label", "main"}}, "window not found: main"},
+  };
+  for (const auto& [cmd, args, text] : cases) {
+    const Reply r = call("welcome", cmd, args);
+    EXPECT_FALSE(r.ok) << cmd;
+    EXPECT_TRUE(r.value.get<std::string>().starts_with(text)) << r.value;
+  }
+  EXPECT_EQ(platform.is_visible("welcome"), true);
+}
+
+TEST_F(WindowOsPluginTest, ChangesReachThePlatform) {
+  EXPECT_TRUE(call("welcome", "plugin:window|set_closable", {{"value", false}}).ok);
+  EXPECT_FALSE(platform.window("welcome")->closable);
+  EXPECT_TRUE(call("welcome", "plugin:window|set_resizable", {{"value", false}}).ok);
+  EXPECT_FALSE(platform.window("welcome")->resizable);
+  EXPECT_EQ(call("welcome", "plugin:window|is_visible").value, true);
+  EXPECT_TRUE(call("welcome", "plugin:window|hide").ok);
+  EXPECT_EQ(platform.is_visible("welcome"), false);
+  EXPECT_EQ(call("info", "plugin:window|is_visible").value, false);
+}
+
+TEST_F(WindowOsPluginTest, OsAnswersLinuxAndTheLocaleOrNull) {
+  EXPECT_EQ(call("welcome", "plugin:os|family").value, "linux");
+  EXPECT_EQ(call("welcome", "plugin:os|locale").value, "ja-JP");
+  locale.reset();
+  EXPECT_TRUE(call("welcome", "plugin:os|locale").value.is_null());
+}
+
+}  // namespace
+}  // namespace shell
