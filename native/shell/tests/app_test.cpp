@@ -161,6 +161,27 @@ TEST_F(AppTest, TheCallerIsTheNativeSidesNotThePagesClaim) {
   EXPECT_EQ(calls, std::vector<std::string>{"hello from welcome local"});
 }
 
+TEST(AppDevelopmentServer, CountsAsLocalOnlyAtItsExactOrigin) {
+  FakePlatform platform;
+  AccessTable t = test_table();
+  AppConfig c = test_config();
+  c.dev_url = "http://localhost:1420";
+  App app(c, platform, t);
+  std::vector<std::string> seen;
+  app.set_command_handler({{"hello"}, [&](Invocation& inv) {
+                             seen.push_back(inv.caller().local ? "local" : "remote");
+                             inv.resolve();
+                           }});
+  app.run();
+  EXPECT_EQ(platform.window("welcome")->spec.url, "http://localhost:1420/welcome");
+  EXPECT_TRUE(platform.window("welcome")->spec.local);
+  for (const char* url : {"http://localhost:1420/setting", "http://localhost:1421/", "https://localhost:1420/",
+                          "http://localhost.evil:1420/"}) {
+    platform.send("welcome", call("hello").dump(), url);
+  }
+  EXPECT_EQ(seen, std::vector<std::string>{"local"});
+}
+
 TEST_F(AppTest, OversizedMessagesAreRefusedWithoutParsing) {
   FakePlatform small;
   AccessTable t = test_table();
