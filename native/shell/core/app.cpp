@@ -140,7 +140,7 @@ void App::on_ready() {
       std::fprintf(stderr, "shell: cannot create window %s\n", w->label.c_str());
       continue;
     }
-    if (!spec.load_now) deferred_loads_.push_back(w->label);
+    if (!spec.load_now) deferred_loads_.push_back({w->label, spec.url});
   }
   for (auto& plugin : plugins_) {
     if (plugin.setup) plugin.setup(*this);
@@ -167,7 +167,7 @@ bool App::on_close_requested(const std::string& label) {
 
 void App::on_destroyed(const std::string& label) {
   std::erase_if(page_listeners_, [&](const PageListener& l) { return l.window == label; });
-  std::erase(deferred_loads_, label);
+  std::erase_if(deferred_loads_, [&](const auto& d) { return d.first == label; });
   const WindowEvent event{WindowEventKind::Destroyed, label, nullptr, {}};
   for (auto& handler : window_handlers_) handler(event);
 }
@@ -183,12 +183,7 @@ void App::on_page_load(const std::string& label, const std::string& url, LoadPha
     std::erase_if(page_listeners_, [&](const PageListener& l) { return l.window == label; });
   }
   if (phase == LoadPhase::Finished && !deferred_loads_.empty()) {
-    auto labels = std::exchange(deferred_loads_, {});
-    for (const auto& l : labels) {
-      for (const auto& w : config_.windows) {
-        if (w.label == l) platform_.load_url(l, spec_for(w).url);
-      }
-    }
+    for (const auto& [window, address] : std::exchange(deferred_loads_, {})) platform_.load_url(window, address);
   }
   if (label.empty()) return;
   const PageLoadEvent event{label, url, phase};

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "shell/acl.h"
@@ -135,7 +136,7 @@ private:
   std::vector<std::string> reserved_prefixes_;
   std::vector<PageListener> page_listeners_;
   std::vector<NativeListener> native_listeners_;
-  std::vector<std::string> deferred_loads_;
+  std::vector<std::pair<std::string, std::string>> deferred_loads_;  // label, address
   ListenerId next_listener_ = 1;
   bool ready_ = false;
 };
