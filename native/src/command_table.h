@@ -221,7 +221,7 @@ inline constexpr auto command_rows = [] {
         arg("page", &OpenSystemSettings::page, read_system_settings_page)),
     row("listen_update_event", A::Null),
     row("update_theme", A::Null,
-        arg("theme", &UpdateTheme::theme, read_string)),
+        arg("theme", &UpdateTheme::theme, read_theme_request)),
     row("get_update_server", A::String),
     row("save_file", A::Null,
         arg("filename", &SaveFile::filename, read_string),

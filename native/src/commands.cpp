@@ -5,8 +5,10 @@
 #include <string_view>
 #include <utility>
 
+#include "click_log.h"
 #include "locale.h"
 #include "system_settings.h"
+#include "theme.h"
 #include "utils.h"
 #include "webview_window.h"
 
@@ -87,6 +89,15 @@ void fill_core_commands(CommandTable& table, shell::App& app) {
   const auto nothing_to_open = [](shell::Invocation& call, const NoArgs&) { call.resolve(); };
   table.fill<"security_screen_recording_open">(nothing_to_open);
   table.fill<"security_microphone_open">(nothing_to_open);
+
+  table.fill<"update_theme">([a](shell::Invocation& call, const UpdateTheme& args) {
+    update_theme(*a, args.theme);
+    call.resolve();
+  });
+  table.fill<"send_log_click">([a](shell::Invocation& call, const SendLogClick& args) {
+    emit_log_click(*a, kDesktopClicks, args.area);
+    call.resolve();
+  });
 
   table.fill<"open_system_settings">([a](shell::Invocation& call, const OpenSystemSettings& args) {
     open_system_settings_page(*a, args.page);

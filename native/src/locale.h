@@ -2,8 +2,12 @@
 
 // The user's language as the application sees it: a locale tag and one of seven codes.
 
+#include <optional>
 #include <string>
 #include <string_view>
+
+#include "shell/assets.h"
+#include "shell/json.h"
 
 namespace zarevo {
 
@@ -21,5 +25,18 @@ std::string system_locale();
 // "ko", "en", "ja", "cn", "tw", "vi" or "id"; Chinese by script or region, every other
 // language by its part before the first "-", and "en" for anything outside the seven.
 std::string to_app_i18n_code(std::string_view locale);
+
+// The seven language files of the pages, compiled in; the menus read them too.
+const shell::AssetTable& language_files();
+
+struct LanguageFile {
+  std::optional<shell::Json> texts;
+  std::string error;  // why there are none
+};
+LanguageFile read_language_file(const shell::AssetTable& files, std::string_view code);
+
+// The language file of the system's language code ("cn" and "tw" for Chinese). Read afresh
+// on every call; a missing or broken file is a broken build, and fatal.
+shell::Json load_i18n();
 
 }  // namespace zarevo

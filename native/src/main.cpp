@@ -25,7 +25,9 @@
 #include "sentry_util.h"
 #include "shell/app.h"
 #include "store.h"
+#include "theme.h"
 #include "shell/gtk_platform.h"
+#include "shell/plugins/app.h"
 #include "shell/plugins/os.h"
 #include "shell/plugins/window.h"
 #include "utils.h"
@@ -34,6 +36,7 @@
 namespace zarevo {
 const shell::AccessTable& access_table();
 const shell::AssetTable& embedded_assets();
+const shell::AssetTable& window_icons();
 }  // namespace zarevo
 
 namespace {
@@ -156,11 +159,26 @@ shell::AppConfig generated_config_on_own_thread() {
 }
 
 void register_plugins(shell::App& app) {
-  // The shell's own window commands come before the registered plugins.
+  // The shell's own window and application commands come before the registered plugins.
   app.add_plugin(shell::window::plugin());
+  app.add_plugin(shell::app::plugin());
   for (const auto& entry : plugin_table()) {
     if (entry.make) app.add_plugin(entry.make());
   }
+}
+
+// The desktop's colour scheme changed. Every window reports it; the windows are re-themed
+// once, after the last report.
+void subscribe_system_theme(shell::App& app) {
+  auto pending = std::make_shared<bool>(false);
+  app.on_window_event([&app, pending](const shell::WindowEvent& event) {
+    if (event.kind != shell::WindowEventKind::ThemeChanged || *pending) return;
+    *pending = true;
+    app.platform().post([&app, pending] {
+      *pending = false;
+      zarevo::follow_system_theme(app, app.platform().system_theme(), stored_theme());
+    });
+  });
 }
 
 void app_setup_hook(shell::App& app) {
@@ -210,6 +228,7 @@ int main(int argc, char** argv) {
     return 1;
   }
 
+  std::vector<std::string> window_icon_files;  // the platform reads them while it starts
   shell::GtkPlatformOptions platform_options;
   platform_options.local = config.local;
   platform_options.assets = &zarevo::embedded_assets();
@@ -219,11 +238,16 @@ int main(int argc, char** argv) {
   platform_options.automation = options.automation;
   platform_options.automation_name = "zarevo-didu";
   platform_options.version = zarevo::kVersion;
+  for (const auto& icon : zarevo::window_icons().assets()) {
+    if (const auto png = zarevo::window_icons().read(icon.path)) window_icon_files.push_back(*png);
+  }
+  platform_options.icons.assign(window_icon_files.begin(), window_icon_files.end());
   shell::GtkPlatform platform(platform_options);
 
   shell::App app(std::move(config), platform, zarevo::access_table());
   app.reserve_event_prefix("deep-link://");
   register_plugins(app);
+  subscribe_system_theme(app);
 
   zarevo::CommandTable commands;
   zarevo::fill_core_commands(commands, app);

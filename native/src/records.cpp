@@ -59,6 +59,14 @@ shell::Fault read_capture_option_payload(const shell::Json& value, CaptureOption
   return shell::read_record(capture_option_payload_record, value, out);
 }
 
+shell::Fault read_theme_request(const shell::Json& value, std::string& out) {
+  if (value.is_null()) {
+    out = "system";
+    return {};
+  }
+  return shell::read_string(value, out);
+}
+
 shell::Fault read_system_settings_page(const shell::Json& value, SystemSettingsPage& out) {
   std::size_t index = 0;
   if (auto fault = shell::read_unit_variant(value, system_settings_pages, index)) return fault;

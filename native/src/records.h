@@ -64,6 +64,9 @@ shell::Fault read_capture_option_payload(const shell::Json& value, CaptureOption
 // The variant's name as a string, or {"Name": null}; names are exact.
 shell::Fault read_system_settings_page(const shell::Json& value, SystemSettingsPage& out);
 
+// A theme text; null, from a page that had no theme to hand over, reads as "system".
+shell::Fault read_theme_request(const shell::Json& value, std::string& out);
+
 std::string_view name(SystemSettingsPage page);
 
 // Written form of Languages in event payloads: {"source": ..., "target": ...}.

@@ -336,7 +336,7 @@ void App::serve_event_plugin(Invocation& call, const std::string& command) {
       return;
     }
   }
-  Event e{*event, args->value("payload", Json()), EventSource{false, caller.window, caller.url, caller.local}, {}};
+  Event e{*event, args->value("payload", Json()), EventSource{false, caller.window, caller.url, caller.local}, {}, {}};
   if (command == "emit_to") {
     const auto target = text("target");
     if (!target) {
@@ -362,13 +362,20 @@ void App::unlisten(ListenerId id) {
 
 bool App::emit(const std::string& name, const Json& payload) {
   if (!is_valid_event_name(name)) return false;
-  deliver({name, payload, EventSource{}, {}});
+  deliver({name, payload, EventSource{}, {}, {}});
   return true;
 }
 
 bool App::emit_to(const std::string& label, const std::string& name, const Json& payload) {
   if (!is_valid_event_name(name)) return false;
-  deliver({name, payload, EventSource{}, label});
+  deliver({name, payload, EventSource{}, label, {}});
+  return true;
+}
+
+bool App::emit_to_ordered(const std::string& label, const std::string& name, const OrderedJson& payload) {
+  if (!is_valid_event_name(name)) return false;
+  std::string text = payload.dump(-1, ' ', false, Json::error_handler_t::replace);
+  deliver({name, Json::parse(text), EventSource{}, label, std::move(text)});
   return true;
 }
 
@@ -376,13 +383,14 @@ void App::deliver(const Event& event) {
   const Json source = event.source.native
                           ? Json{{"kind", "native"}}
                           : Json{{"kind", "page"}, {"window", event.source.window}, {"url", event.source.url}};
+  const std::string payload = event.payload_text.empty() ? dump(event.payload) : event.payload_text;
   // Copy first: a handler may listen or unlisten while we walk.
   const auto pages = page_listeners_;
   for (const auto& l : pages) {
     if (l.event != event.name || (event.target && *event.target != l.window)) continue;
-    const Json message = {{"id", l.id}, {"handler", l.handler}, {"event", event.name},
-                          {"payload", event.payload}, {"source", source}};
-    platform_.evaluate_script(l.window, "window.__SHELL__&&window.__SHELL__.__dispatch(" + dump(message) + ")");
+    std::string message = dump(Json{{"id", l.id}, {"handler", l.handler}, {"event", event.name}, {"source", source}});
+    message.insert(message.size() - 1, ",\"payload\":" + payload);
+    platform_.evaluate_script(l.window, "window.__SHELL__&&window.__SHELL__.__dispatch(" + message + ")");
   }
   const auto natives = native_listeners_;
   for (const auto& l : natives) {

@@ -107,7 +107,11 @@ bool FakePlatform::set_theme(const std::string& label, std::optional<Theme> them
 std::optional<Theme> FakePlatform::theme(const std::string& label) const {
   const auto it = windows_.find(label);
   if (it == windows_.end()) return std::nullopt;
-  return it->second.theme.value_or(Theme::Light);
+  return it->second.theme.value_or(system_theme_);
+}
+void FakePlatform::set_app_theme(std::optional<Theme> theme) {
+  record(!theme ? "app_theme_system" : *theme == Theme::Dark ? "app_theme_dark" : "app_theme_light");
+  app_theme_ = theme;
 }
 std::optional<double> FakePlatform::scale_factor(const std::string& label) const {
   const auto it = windows_.find(label);
@@ -184,6 +188,12 @@ void FakePlatform::finish_load(const std::string& label) {
 
 void FakePlatform::change_theme(const std::string& label, Theme theme) {
   if (events_) events_->on_theme_changed(label, theme);
+}
+
+void FakePlatform::change_system_theme(Theme theme) {
+  system_theme_ = theme;
+  for (const auto& label : window_labels()) change_theme(label, theme);
+  drain();
 }
 
 bool FakePlatform::end_session(int code) {

@@ -34,18 +34,6 @@ bool on_main_thread() { return g_main_context_is_owner(g_main_context_default())
 
 }  // namespace
 
-std::optional<Theme> system_theme() {
-  GtkSettings* settings = gtk_settings_get_default();
-  if (!settings) return std::nullopt;
-  gboolean prefer_dark = FALSE;
-  gchar* name = nullptr;
-  g_object_get(settings, "gtk-application-prefer-dark-theme", &prefer_dark, "gtk-theme-name", &name, nullptr);
-  const bool dark = prefer_dark || (name && (g_str_has_suffix(name, "-dark") || g_str_has_suffix(name, "-Dark") ||
-                                             strstr(name, ":dark")));
-  g_free(name);
-  return dark ? Theme::Dark : Theme::Light;
-}
-
 // --- start-up --------------------------------------------------------------------------
 
 bool GtkPlatform::init(int* argc, char*** argv) {
@@ -110,18 +98,15 @@ void GtkPlatform::Impl::start() {
         },
         this));
   }
-  GtkSettings* settings = gtk_settings_get_default();
-  if (settings) {
-    for (const char* property : {"notify::gtk-theme-name", "notify::gtk-application-prefer-dark-theme"}) {
-      g_signal_connect(settings, property, G_CALLBACK(&Impl::on_system_theme_changed), this);
-    }
-  }
+  system_theme = std::make_unique<SystemTheme>([this] { on_system_theme_changed(); });
+  apply_app_theme();
+  load_icons();
 }
 
 void GtkPlatform::Impl::stop() {
   for (guint id : signal_sources) g_source_remove(id);
   signal_sources.clear();
-  if (GtkSettings* settings = gtk_settings_get_default()) g_signal_handlers_disconnect_by_data(settings, this);
+  system_theme.reset();
   while (!windows.empty()) destroy(windows.begin()->first);
   for (GtkWidget* w : automation_windows) gtk_widget_destroy(w);
   automation_windows.clear();
@@ -129,12 +114,45 @@ void GtkPlatform::Impl::stop() {
   context = nullptr;
 }
 
-void GtkPlatform::Impl::on_system_theme_changed(GObject*, GParamSpec*, Impl* self) {
-  const auto theme = system_theme();
-  if (!theme || !self->events) return;
+void GtkPlatform::Impl::on_system_theme_changed() {
+  apply_app_theme();
+  if (!events) return;
+  const Theme theme = system_theme->current();
   std::vector<std::string> labels;
-  for (const auto& [label, _] : self->windows) labels.push_back(label);
-  for (const auto& label : labels) self->events->on_theme_changed(label, *theme);
+  for (const auto& [label, _] : windows) labels.push_back(label);
+  for (const auto& label : labels) events->on_theme_changed(label, theme);
+}
+
+// GTK 3 has one theme per process: dialogs and menus follow the application's choice.
+void GtkPlatform::Impl::apply_app_theme() {
+  GtkSettings* settings = gtk_settings_get_default();
+  if (!settings) return;
+  const Theme theme = app_theme.value_or(system_theme->current());
+  g_object_set(settings, "gtk-application-prefer-dark-theme", theme == Theme::Dark, nullptr);
+}
+
+void GtkPlatform::Impl::load_icons() {
+  GList* pixbufs = nullptr;
+  for (const std::string_view png : options.icons) {
+    GInputStream* stream = g_memory_input_stream_new_from_data(png.data(), static_cast<gssize>(png.size()), nullptr);
+    GdkPixbuf* pixbuf = gdk_pixbuf_new_from_stream(stream, nullptr, nullptr);
+    g_object_unref(stream);
+    if (!pixbuf) continue;
+    GdkPixbuf* rgba = gdk_pixbuf_get_has_alpha(pixbuf) ? g_object_ref(pixbuf) : gdk_pixbuf_add_alpha(pixbuf, FALSE, 0, 0, 0);
+    Image image;
+    image.width = gdk_pixbuf_get_width(rgba);
+    image.height = gdk_pixbuf_get_height(rgba);
+    const int stride = gdk_pixbuf_get_rowstride(rgba);
+    const guint8* pixels = gdk_pixbuf_read_pixels(rgba);
+    for (int y = 0; y < image.height; ++y) {
+      image.rgba.insert(image.rgba.end(), pixels + y * stride, pixels + y * stride + image.width * 4);
+    }
+    icons.push_back(std::move(image));
+    g_object_unref(rgba);
+    pixbufs = g_list_append(pixbufs, pixbuf);
+  }
+  if (pixbufs) gtk_window_set_default_icon_list(pixbufs);
+  g_list_free_full(pixbufs, g_object_unref);
 }
 
 NativeWindow* GtkPlatform::Impl::find(const std::string& label) const {

@@ -287,7 +287,24 @@ std::optional<Theme> GtkPlatform::theme(const std::string& label) const {
   NativeWindow* w = impl_->find(label);
   if (!w) return std::nullopt;
   if (w->theme) return w->theme;
-  return system_theme();
+  return impl_->system_theme->current();
+}
+
+void GtkPlatform::set_app_theme(std::optional<Theme> theme) {
+  impl_->app_theme = theme;
+  impl_->apply_app_theme();
+}
+
+Theme GtkPlatform::system_theme() const { return impl_->system_theme->current(); }
+
+// The largest size given: what a page would show.
+std::optional<Image> GtkPlatform::default_window_icon() const {
+  const Image* best = nullptr;
+  for (const Image& icon : impl_->icons) {
+    if (!best || icon.width > best->width) best = &icon;
+  }
+  if (!best) return std::nullopt;
+  return *best;
 }
 
 std::optional<double> GtkPlatform::scale_factor(const std::string& label) const {

@@ -12,11 +12,9 @@
 #include <vector>
 
 #include "shell/gtk_platform.h"
+#include "system_theme.h"
 
 namespace shell {
-
-// The desktop's light or dark preference, as GTK knows it.
-std::optional<Theme> system_theme();
 
 struct NativeWindow {
   std::string label;
@@ -41,6 +39,9 @@ struct GtkPlatform::Impl {
   std::vector<guint> signal_sources;
   int exit_code = 0;
   bool quit_requested = false;
+  std::unique_ptr<SystemTheme> system_theme;
+  std::optional<Theme> app_theme;  // none: the system's
+  std::vector<Image> icons;  // the default window icon, in every size given
 
   void start();
   void stop();
@@ -53,7 +54,9 @@ struct GtkPlatform::Impl {
   static void on_scheme_request(WebKitURISchemeRequest* request, gpointer data);
   static void on_automation_started(WebKitWebContext* context, WebKitAutomationSession* session, Impl* self);
   static WebKitWebView* on_automation_create_view(WebKitAutomationSession* session, Impl* self);
-  static void on_system_theme_changed(GObject* settings, GParamSpec* spec, Impl* self);
+  void on_system_theme_changed();
+  void apply_app_theme();
+  void load_icons();
 };
 
 }  // namespace shell

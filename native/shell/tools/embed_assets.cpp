@@ -68,14 +68,16 @@ bool write_if_changed(const fs::path& p, const std::string& content) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 4) {
-    std::fprintf(stderr, "usage: %s <folder> <out-dir> <qualified function name>\n", argv[0]);
+  if (argc != 4 && argc != 5) {
+    std::fprintf(stderr, "usage: %s <folder> <out-dir> <qualified function name> [<file name ending>]\n", argv[0]);
     return 2;
   }
   const fs::path root = argv[1];
   const fs::path out_dir = argv[2];
   const std::string function = argv[3];
-  if (!fs::is_regular_file(root / "index.html")) {
+  // With an ending, only those files of any folder; without one, a built page set.
+  const std::string ending = argc == 5 ? argv[4] : "";
+  if (ending.empty() && !fs::is_regular_file(root / "index.html")) {
     std::fprintf(stderr, "embed_assets: %s has no index.html; build the pages first (npm run build)\n",
                  root.c_str());
     return 1;
@@ -83,7 +85,7 @@ int main(int argc, char** argv) {
 
   std::vector<fs::path> files;
   for (const auto& e : fs::recursive_directory_iterator(root)) {
-    if (e.is_regular_file()) files.push_back(e.path());
+    if (e.is_regular_file() && e.path().native().ends_with(ending)) files.push_back(e.path());
   }
   std::sort(files.begin(), files.end());
 

@@ -99,6 +99,8 @@ public:
   void unlisten(ListenerId id);
   bool emit(const std::string& name, const Json& payload);
   bool emit_to(const std::string& label, const std::string& name, const Json& payload);
+  // As emit_to, and pages get the payload's members in the order given.
+  bool emit_to_ordered(const std::string& label, const std::string& name, const OrderedJson& payload);
 
   // Handles one message from a page; public for tests and the platform.
   void dispatch(const Caller& caller, std::string_view message, Responder respond);

@@ -23,6 +23,8 @@ struct Event {
   EventSource source;
   // Set when the event was emitted to one window only.
   std::optional<std::string> target;
+  // The payload as pages receive it, members in the emitter's order; empty: `payload`'s.
+  std::string payload_text;
 };
 
 using EventHandler = std::function<void(const Event&)>;

@@ -15,6 +15,12 @@ enum class Theme { Light, Dark };
 struct Point { double x = 0, y = 0; };
 struct Size { double width = 0, height = 0; };
 
+// Straight (not premultiplied) RGBA, rows top to bottom.
+struct Image {
+  int width = 0, height = 0;
+  Bytes rgba;
+};
+
 // A script the web view runs at the start of every document of its top frame.
 struct UserScript {
   std::string source;
@@ -94,6 +100,12 @@ public:
   virtual std::string url(const std::string& label) const = 0;
   // Runs a script in the top frame of the window's web view.
   virtual bool evaluate_script(const std::string& label, const std::string& script) = 0;
+
+  // Theme of the application's own native widgets (dialogs, menus); none: the system's.
+  virtual void set_app_theme(std::optional<Theme> theme) = 0;
+  // The desktop's colour scheme, whatever the application asked for itself.
+  virtual Theme system_theme() const = 0;
+  virtual std::optional<Image> default_window_icon() const = 0;
 };
 
 }  // namespace shell

@@ -62,6 +62,9 @@ public:
   bool load_url(const std::string& label, const std::string& url) override;
   std::string url(const std::string& label) const override;
   bool evaluate_script(const std::string& label, const std::string& script) override;
+  void set_app_theme(std::optional<Theme> theme) override;
+  Theme system_theme() const override { return system_theme_; }
+  std::optional<Image> default_window_icon() const override { return icon_; }
 
   // --- What a test can do -------------------------------------------------------------
   Window* window(const std::string& label);
@@ -77,6 +80,10 @@ public:
   bool user_close(const std::string& label);
   void finish_load(const std::string& label);
   void change_theme(const std::string& label, Theme theme);
+  // The desktop switches its colour scheme: every window hears of it.
+  void change_system_theme(Theme theme);
+  std::optional<std::optional<Theme>> app_theme() const { return app_theme_; }
+  void set_default_window_icon(std::optional<Image> icon) { icon_ = std::move(icon); }
   bool end_session(int code = 0);
   // Runs posted tasks until none is left.
   void drain();
@@ -94,6 +101,9 @@ private:
   std::deque<std::function<void()>> tasks_;
   std::vector<std::string> log_;
   std::optional<int> exit_code_;
+  Theme system_theme_ = Theme::Light;
+  std::optional<std::optional<Theme>> app_theme_;  // outer none: never set
+  std::optional<Image> icon_;
 };
 
 }  // namespace shell

@@ -3,6 +3,8 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "shell/assets.h"
 #include "shell/config.h"
@@ -19,6 +21,7 @@ struct GtkPlatformOptions {
   bool automation = false;           // let WebDriver control the views
   std::string automation_name;       // the browser name a WebDriver session asks for
   std::string version;               // "major.minor.micro"
+  std::vector<std::string_view> icons;  // PNG files of the default window icon, any sizes
 };
 
 // GTK 3 and WebKitGTK 4.1. Call init() before anything else touches GTK.
@@ -61,6 +64,9 @@ public:
   bool load_url(const std::string& label, const std::string& url) override;
   std::string url(const std::string& label) const override;
   bool evaluate_script(const std::string& label, const std::string& script) override;
+  void set_app_theme(std::optional<Theme> theme) override;
+  Theme system_theme() const override;
+  std::optional<Image> default_window_icon() const override;
 
   struct Impl;
 

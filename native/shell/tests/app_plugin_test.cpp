@@ -1,0 +1,106 @@
+// The application commands for pages, and events whose member order pages see as given.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "shell/app.h"
+#include "shell/fake_platform.h"
+#include "shell/plugins/app.h"
+
+namespace shell {
+namespace {
+
+class AppPluginTest : public ::testing::Test {
+protected:
+  AppPluginTest() : app(config(), platform, access) {
+    for (const char* name : {"version", "name", "identifier", "shell_version", "default_window_icon",
+                             "set_app_theme", "supports_multiple_windows"}) {
+      access.allowed[std::string("plugin:app|") + name] = {{{true, ""}, {"*"}, {}, std::nullopt}};
+    }
+    access.allowed["plugin:event|listen"] = {{{true, ""}, {"*"}, {}, std::nullopt}};
+    app.add_plugin(app::plugin());
+    app.run();
+  }
+
+  static AppConfig config() {
+    AppConfig c;
+    c.product_name = "Zarevo Didu";
+    c.version = "1.10.0";
+    c.identifier = "com.zarevo-plus";
+    c.local = {"app", "localhost"};
+    WindowConfig w;
+    w.label = "welcome";
+    w.url = "/welcome";
+    c.windows.push_back(w);
+    return c;
+  }
+
+  Reply call(const std::string& command, Json args = Json::object()) {
+    const auto reply =
+        platform.send("welcome", Json{{"cmd", "plugin:app|" + command}, {"payload", std::move(args)}}.dump());
+    EXPECT_TRUE(reply) << command;
+    return reply.value_or(Reply::error("<no answer>"));
+  }
+
+  FakePlatform platform;
+  AccessTable access;
+  App app;
+};
+
+TEST_F(AppPluginTest, NamesAndVersionsComeFromTheConfiguration) {
+  EXPECT_EQ(call("version").value, "1.10.0");
+  EXPECT_EQ(call("name").value, "Zarevo Didu");
+  EXPECT_EQ(call("identifier").value, "com.zarevo-plus");
+  EXPECT_EQ(call("shell_version").value, app::kShellVersion);
+  EXPECT_EQ(call("supports_multiple_windows").value, true);
+}
+
+TEST_F(AppPluginTest, SetAppThemeTakesLightDarkOrNull) {
+  struct Case {
+    Json theme;
+    bool ok;
+    std::optional<Theme> set;
+  };
+  const Case cases[] = {{"dark", true, Theme::Dark}, {"light", true, Theme::Light}, {nullptr, true, std::nullopt},
+                        {"Dark", false, {}}, {1, false, {}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.theme.dump());
+    platform.set_app_theme(Theme::Light);
+    platform.clear_log();
+    const auto reply = call("set_app_theme", {{"theme", c.theme}});
+    EXPECT_EQ(reply.ok, c.ok) << reply.value.dump();
+    if (c.ok) {
+      ASSERT_TRUE(platform.app_theme());
+      EXPECT_EQ(*platform.app_theme(), c.set);
+    } else {
+      EXPECT_TRUE(platform.log_lines("app_theme").empty());
+    }
+  }
+}
+
+TEST_F(AppPluginTest, DefaultWindowIconIsItsPixelsOrNull) {
+  EXPECT_EQ(call("default_window_icon").value, nullptr);
+  platform.set_default_window_icon(Image{1, 2, {1, 2, 3, 4, 5, 6, 7, 8}});
+  EXPECT_EQ(call("default_window_icon").value, (Json{{"width", 1}, {"height", 2}, {"rgba", {1, 2, 3, 4, 5, 6, 7, 8}}}));
+}
+
+TEST_F(AppPluginTest, OrderedPayloadsKeepTheirMemberOrderForPages) {
+  platform.finish_load("welcome");
+  ASSERT_TRUE(platform.send("welcome", R"({"cmd":"plugin:event|listen","payload":{"event":"e","handler":1}})"));
+  std::vector<Event> heard;
+  app.listen("e", [&](const Event& e) { heard.push_back(e); });
+  OrderedJson payload;
+  payload["zqj"] = "desktop";
+  payload["area"] = "mau.set";
+  ASSERT_TRUE(app.emit_to_ordered("welcome", "e", payload));
+  const auto delivered = platform.dispatched("welcome");
+  ASSERT_EQ(delivered.size(), 1u);
+  EXPECT_NE(delivered[0].find(R"("payload":{"zqj":"desktop","area":"mau.set"})"), std::string::npos) << delivered[0];
+  EXPECT_EQ(Json::parse(delivered[0])["payload"]["area"], "mau.set");  // still one JSON text
+  ASSERT_EQ(heard.size(), 1u);
+  EXPECT_EQ(heard[0].payload, (Json{{"area", "mau.set"}, {"zqj", "desktop"}}));
+}
+
+}  // namespace
+}  // namespace shell

@@ -1,0 +1,60 @@
+"""The system's colour scheme and language as the real program reads them."""
+
+from __future__ import annotations
+
+import time
+
+from harness import wait_until
+
+
+def _keyfile(desktop, scheme: str) -> None:
+    # GLib's keyfile settings backend: what `gsettings set` writes, without a dconf daemon.
+    path = desktop.config / "glib-2.0" / "settings" / "keyfile"
+    path.parent.mkdir(parents=True, exist_ok=True)
+    tmp = path.with_suffix(".tmp")
+    tmp.write_text(f"[org/gnome/desktop/interface]\ncolor-scheme='{scheme}'\n")
+    tmp.replace(path)
+
+
+def _page_theme(app, label: str) -> str | None:
+    return app.run_js(label, "return document.documentElement.getAttribute('color-theme')")
+
+
+def test_pages_follow_the_desktops_colour_scheme(program_path, standins, launch, desktop):
+    _keyfile(desktop, "prefer-dark")
+    app = launch(program_path, env={"GSETTINGS_BACKEND": "keyfile"})
+    app.window("welcome")
+    assert app.invoke("welcome", "plugin:window|theme") == {"ok": True, "value": "dark"}
+    wait_until(lambda: _page_theme(app, "welcome") == "dark", 15, "the welcome page to turn dark")
+    app.screenshot("welcome-dark")
+
+    _keyfile(desktop, "prefer-light")
+    wait_until(lambda: _page_theme(app, "welcome") == "light", 15, "the welcome page to follow the desktop to light")
+    assert app.invoke("welcome", "plugin:window|theme") == {"ok": True, "value": "light"}
+
+
+def test_a_chosen_theme_stays_when_the_desktop_changes(program_path, standins, launch, desktop):
+    folder = desktop.config / "com.zarevo-plus"
+    folder.mkdir(parents=True)
+    (folder / "zarevo-plus-store.bin").write_text('{"theme": "light"}')
+    _keyfile(desktop, "prefer-light")
+    app = launch(program_path, env={"GSETTINGS_BACKEND": "keyfile"})
+    app.window("welcome")
+    wait_until(lambda: _page_theme(app, "welcome") == "light", 15, "the welcome page to be light")
+    # A window left to follow the desktop shows when the change has been seen.
+    assert app.invoke("welcome", "plugin:window|set_theme", {"label": "info", "value": None})["ok"]
+
+    _keyfile(desktop, "prefer-dark")
+    wait_until(lambda: app.invoke("welcome", "plugin:window|theme", {"label": "info"})["value"] == "dark", 15,
+               "the program to see the desktop turn dark")
+    time.sleep(1)  # the re-theme, were there one, is posted at once
+    assert _page_theme(app, "welcome") == "light"
+    assert app.invoke("welcome", "plugin:window|theme") == {"ok": True, "value": "light"}
+
+
+def test_language_comes_from_the_first_language_entry(program_path, standins, launch):
+    app = launch(program_path, env={"LANGUAGE": "zh_TW:en", "LANG": "ko_KR.UTF-8"})
+    app.window("welcome")
+    assert app.invoke("welcome", "get_app_i18n_code") == {"ok": True, "value": "zh-TW"}
+    assert app.invoke("welcome", "plugin:os|locale") == {"ok": True, "value": "zh-TW"}
+    app.wait_for_output(r"=> locale: zh-TW")
