@@ -14,6 +14,16 @@ const LocaleContext = createContext<LocaleState>({
   setLocale: () => {},
 });
 
+const HTML_LANG: Record<Locale, string> = {
+  ko: 'ko',
+  en: 'en',
+  ja: 'ja',
+  cn: 'zh-CN',
+  tw: 'zh-TW',
+  vi: 'vi',
+  id: 'id',
+};
+
 /** The page's language code and a way to change it. */
 export function useLocale(): LocaleState {
   return useContext(LocaleContext);
@@ -39,6 +49,8 @@ export function RootProvider({ i18n, children }: { i18n: TextLibrary; children?:
 
   useEffect(() => {
     void i18n.changeLanguage(locale);
+    // Screen readers and font fallback (Han glyphs differ between ja, zh-CN and zh-TW) read it.
+    document.documentElement.lang = HTML_LANG[locale];
   }, [i18n, locale]);
 
   return <LocaleContext.Provider value={{ locale, setLocale }}>{children}</LocaleContext.Provider>;

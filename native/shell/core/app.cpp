@@ -112,6 +112,8 @@ std::string App::page_scripts_for(const WindowConfig& window) const {
 WindowSpec App::spec_for(const WindowConfig& window) const {
   WindowSpec spec;
   spec.config = window;
+  // Window lists and task switchers show the title; an empty one reads as a nameless window.
+  if (spec.config.title.empty()) spec.config.title = config_.product_name;
   spec.url = window.url.starts_with('/') ? local_url(window.url) : window.url;
   spec.local = is_local_url(spec.url);
   spec.scripts.push_back({page_scripts_for(window)});

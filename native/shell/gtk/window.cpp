@@ -352,8 +352,18 @@ bool GtkPlatform::set_position(const std::string& label, Point logical) {
 bool GtkPlatform::center(const std::string& label) {
   NativeWindow* w = impl_->find(label);
   if (!w) return false;
-  gtk_window_set_position(GTK_WINDOW(w->window), GTK_WIN_POS_CENTER_ALWAYS);
-  gtk_window_set_position(GTK_WINDOW(w->window), GTK_WIN_POS_NONE);
+  // Placed by hand: a position policy set on an unmapped window is dropped before it maps.
+  GdkDisplay* display = gtk_widget_get_display(w->window);
+  GdkWindow* gdk = gtk_widget_get_window(w->window);
+  GdkMonitor* monitor = gdk && gtk_widget_get_mapped(w->window) ? gdk_display_get_monitor_at_window(display, gdk) : nullptr;
+  if (!monitor) monitor = gdk_display_get_primary_monitor(display);
+  if (!monitor) monitor = gdk_display_get_monitor(display, 0);
+  if (!monitor) return false;
+  GdkRectangle area;
+  gdk_monitor_get_workarea(monitor, &area);
+  int width = 0, height = 0;
+  gtk_window_get_size(GTK_WINDOW(w->window), &width, &height);
+  gtk_window_move(GTK_WINDOW(w->window), area.x + (area.width - width) / 2, area.y + (area.height - height) / 2);
   return true;
 }
 

@@ -92,6 +92,17 @@ TEST_F(AppTest, StartsWithTheVisibleWindowLoadedAndTheOthersDeferredUntilItsPage
   EXPECT_EQ(platform.log_lines("load"), std::vector<std::string>{"load app://localhost/info info"});
 }
 
+TEST_F(AppTest, AWindowWithoutATitleIsNamedAfterTheProduct) {
+  WindowConfig titled;
+  titled.label = "titled";
+  titled.url = "/titled";
+  titled.title = "Own title";
+  app.run();
+  ASSERT_TRUE(app.create_window(titled));
+  EXPECT_EQ(platform.window("welcome")->spec.config.title, "Test");
+  EXPECT_EQ(platform.window("titled")->spec.config.title, "Own title");
+}
+
 TEST_F(AppTest, PageScriptsCarryTheWindowLabelAndThePluginScripts) {
   app.run();
   const auto* w = platform.window("info");

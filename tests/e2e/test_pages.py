@@ -1,0 +1,81 @@
+"""The embedded pages in every declared window: each loads its route, themes from the store,
+texts in the system's language. Screenshots of the pages on screen, light and dark, are kept in
+tests/artifacts for a person to look at."""
+
+from __future__ import annotations
+
+import pytest
+
+from harness import wait_until
+
+STORE = "zarevo-plus-store.bin"
+
+# Declared windows and the page each shows.
+WINDOWS = {
+    "welcome": ("/welcome", "Welcome"),
+    "info": ("/info", "Info"),
+    "setting": ("/setting", "Setting"),
+    "history": ("/update-history", "UpdateHistory"),
+    "exit": ("/exit", "QuitAlert"),
+    "auto-start-alert": ("/auto-start-alert", "AutoStartAlert"),
+    "global-shortcut-auth": ("/shortcut-auth", "ShortCutAuth"),
+    "account": ("/account", "Account"),
+    "website-language": ("/website-language", "WebsiteLanguage"),
+    "error": ("/error", "Error"),
+    "screen-capture-auth": ("/capture-auth", "CaptureAuth"),
+    "microphone-auth": ("/microphone-auth", "MicrophoneAuth"),
+    "realtime-translator": ("/realtime-translator", "RealtimeTranslator"),
+    "realtime-translator-language": ("/realtime-translator-language", "RealtimeTranslatorLanguage"),
+    "realtime-translator-settings": ("/realtime-translator-settings", "RealtimeTranslatorSettings"),
+}
+# The subtitle windows keep their own look: nothing re-themes them.
+NOT_THEMED = {"realtime-translator", "realtime-translator-language", "realtime-translator-settings"}
+
+PAGE_STATE = """
+    const root = document.getElementById('root');
+    const page = root && root.querySelector('[data-page]');
+    return {
+        path: location.pathname,
+        origin: location.origin,
+        page: page ? page.dataset.page : null,
+        theme: document.documentElement.getAttribute('color-theme'),
+        dark: document.documentElement.classList.contains('dark'),
+        lang: document.documentElement.lang,
+    };
+"""
+
+
+def _state(app, label):
+    return app.run_js(label, PAGE_STATE)
+
+
+def _store(desktop, text: str) -> None:
+    folder = desktop.config / "com.zarevo-plus"
+    folder.mkdir(parents=True, exist_ok=True)
+    (folder / STORE).write_text(text)
+
+
+@pytest.mark.parametrize("stored", ["light", "dark"])
+def test_every_window_shows_its_page_in_the_stored_theme(program_path, standins, launch, desktop, stored):
+    _store(desktop, f'{{"theme": "{stored}"}}')
+    app = launch(program_path)
+    app.artifacts.mkdir(parents=True, exist_ok=True)
+    for label, (path, page) in WINDOWS.items():
+        state = wait_until(lambda: (s := _state(app, label))["page"] and s, 20, f"the page of {label}")
+        assert state["origin"] == "didu://localhost", label
+        assert (state["path"], state["page"]) == (path, page), label
+        if label not in NOT_THEMED:
+            wait_until(lambda: _state(app, label)["theme"] == stored, 15, f"{label} to be {stored}")
+            assert _state(app, label)["dark"] == (stored == "dark"), label
+    app.screenshot(f"welcome-{stored}")
+    # A second page on screen: the update history opens over the desktop.
+    assert app.invoke("welcome", "update_history_open")["ok"]
+    wait_until(lambda: app.invoke("history", "plugin:window|is_visible")["value"], 10, "the history window")
+    app.run_async("history", "const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(done));")
+    app.screenshot(f"welcome-and-history-{stored}")
+
+
+def test_pages_speak_the_systems_language(program_path, standins, launch):
+    app = launch(program_path, env={"LANGUAGE": "ja_JP.UTF-8"})
+    wait_until(lambda: _state(app, "welcome")["lang"] == "ja", 15, "the welcome page to turn Japanese")
+    wait_until(lambda: _state(app, "setting")["lang"] == "ja", 15, "the setting page to turn Japanese")
