@@ -94,6 +94,14 @@ public:
   virtual std::string url(const std::string& label) const = 0;
   // Runs a script in the top frame of the window's web view.
   virtual bool evaluate_script(const std::string& label, const std::string& script) = 0;
+
+  // Hands `uri` to the desktop's default handler for it and does not wait for the handler;
+  // `done` hears on the event-loop thread why that failed, or none once it was launched.
+  // Callers decide which addresses may go out: this opens whatever it is given.
+  virtual void open_uri(const std::string& uri, std::function<void(std::optional<std::string> error)> done) = 0;
+  // Starts a program without a shell and without waiting for it; argv[0] is looked up in PATH
+  // unless it has a slash. Answers why it could not start, or none.
+  virtual std::optional<std::string> spawn(const std::vector<std::string>& argv) = 0;
 };
 
 }  // namespace shell

@@ -62,6 +62,10 @@ public:
   bool load_url(const std::string& label, const std::string& url) override;
   std::string url(const std::string& label) const override;
   bool evaluate_script(const std::string& label, const std::string& script) override;
+  // Recorded as "open_uri <uri>"; the answer arrives as a posted task, as a real one would.
+  void open_uri(const std::string& uri, std::function<void(std::optional<std::string> error)> done) override;
+  // Recorded as "spawn <argv joined by blanks>"; nothing runs.
+  std::optional<std::string> spawn(const std::vector<std::string>& argv) override;
 
   // --- What a test can do -------------------------------------------------------------
   Window* window(const std::string& label);
@@ -81,6 +85,10 @@ public:
   // Runs posted tasks until none is left.
   void drain();
 
+  // From now on open_uri (spawn) fails with this text; none: it succeeds again.
+  void fail_open_uri(std::optional<std::string> error) { open_uri_failure_ = std::move(error); }
+  void fail_spawn(std::optional<std::string> error) { spawn_failure_ = std::move(error); }
+
   std::optional<int> exit_code() const { return exit_code_; }
   // Events delivered to a window's page listeners (payloads of __dispatch calls).
   std::vector<std::string> dispatched(const std::string& label) const;
@@ -94,6 +102,8 @@ private:
   std::deque<std::function<void()>> tasks_;
   std::vector<std::string> log_;
   std::optional<int> exit_code_;
+  std::optional<std::string> open_uri_failure_;
+  std::optional<std::string> spawn_failure_;
 };
 
 }  // namespace shell

@@ -61,6 +61,8 @@ public:
   bool load_url(const std::string& label, const std::string& url) override;
   std::string url(const std::string& label) const override;
   bool evaluate_script(const std::string& label, const std::string& script) override;
+  void open_uri(const std::string& uri, std::function<void(std::optional<std::string> error)> done) override;
+  std::optional<std::string> spawn(const std::vector<std::string>& argv) override;
 
   struct Impl;
 
