@@ -17,6 +17,8 @@
 #include <glib.h>
 
 #include "app_config.h"
+#include "autostart.h"
+#include "browser.h"
 #include "locale.h"
 #include "build_settings.h"
 #include "commands.h"
@@ -28,7 +30,10 @@
 #include "theme.h"
 #include "shell/gtk_platform.h"
 #include "shell/plugins/app.h"
+#include "shell/plugins/autostart.h"
 #include "shell/plugins/os.h"
+#include "shell/plugins/process.h"
+#include "shell/plugins/shell.h"
 #include "shell/plugins/window.h"
 #include "utils.h"
 #include "webview_window.h"
@@ -60,14 +65,14 @@ struct PluginEntry {
 
 std::vector<PluginEntry> plugin_table() {
   return {
-      {"start at logon", {}},
+      {"start at logon", [] { return shell::autostart::plugin(zarevo::autostart_entry()); }},
       {"single instance", {}},
       {"settings store", [] { return shell::store::plugin(settings_stores()); }},
-      {"shell opener", {}},
+      {"shell opener", [] { return shell::opener::plugin(); }},
       {"operating-system information",
        [] { return shell::os::plugin([]() -> std::optional<std::string> { return zarevo::system_locale(); }); }},
       {"updater", {}},
-      {"process control", {}},
+      {"process control", [] { return shell::process::plugin(); }},
       {"HTTP fetch for pages", {}},
       {"native dialogs", {}},
       {"clipboard", {}},
@@ -251,6 +256,8 @@ int main(int argc, char** argv) {
 
   zarevo::CommandTable commands;
   zarevo::fill_core_commands(commands, app);
+  zarevo::fill_browser_commands(commands, app);
+  zarevo::fill_autostart_commands(commands, app, zarevo::autostart_entry());
   app.set_command_handler(zarevo::command_handler(commands));
   app.set_setup(app_setup_hook);
   return app.run();

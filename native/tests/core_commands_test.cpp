@@ -3,12 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "app_fixture.h"
 #include "commands.h"
+#include "shell/testing/temp_folder.h"
 #include "utils.h"
 #include "webview_window.h"
 
@@ -189,11 +192,17 @@ TEST_F(CoreCommands, PermissionChecksAnswerTrueAndPermissionPagesDoNothing) {
   EXPECT_TRUE(reports.all().empty());
 }
 
-TEST_F(CoreCommands, OpenSystemSettingsReadsThePageAndSaysWhenItCannotOpenIt) {
+TEST_F(CoreCommands, OpenSystemSettingsReadsThePageAndOpensOnlyStartupApps) {
+  // The desktop's settings program is found on PATH; nothing of the user's is touched.
+  shell::testing::TempFolder bin;
+  const auto program = bin.path / "xfce4-session-settings";
+  std::ofstream(program) << "#!/bin/sh\n";
+  std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+  const ScopedEnv env{{"PATH", bin.path.string()}, {"XDG_CURRENT_DESKTOP", "XFCE"}};
   struct Case {
     Json page;
     bool ok;
-    bool reported;
+    bool opened;
   };
   const Case cases[] = {
       {"Accessibility", true, false}, {Json{{"ScreenRecording", nullptr}}, true, false},
@@ -202,6 +211,7 @@ TEST_F(CoreCommands, OpenSystemSettingsReadsThePageAndSaysWhenItCannotOpenIt) {
   };
   for (const auto& c : cases) {
     CapturedReports reports;
+    platform.clear_log();
     const auto reply = call("open_system_settings", Json{{"page", c.page}});
     EXPECT_EQ(reply.ok, c.ok) << c.page;
     if (c.ok) {
@@ -209,11 +219,10 @@ TEST_F(CoreCommands, OpenSystemSettingsReadsThePageAndSaysWhenItCannotOpenIt) {
     } else {
       EXPECT_TRUE(reply.value.get<std::string>().starts_with("invalid args `page`")) << reply.value;
     }
-    ASSERT_EQ(reports.all().size(), c.reported ? 1u : 0u) << c.page;
-    if (c.reported) {
-      EXPECT_EQ(reports.messages()[0],
-                "open_system_settings: the StartupApps settings page is not available in this build");
-    }
+    EXPECT_EQ(platform.log_lines("spawn"),
+              c.opened ? std::vector<std::string>{"spawn " + program.string()} : std::vector<std::string>{})
+        << c.page;
+    EXPECT_TRUE(reports.all().empty()) << c.page;
   }
 }
 

@@ -151,6 +151,20 @@ bool FakePlatform::evaluate_script(const std::string& label, const std::string& 
   return true;
 }
 
+void FakePlatform::open_uri(const std::string& uri, std::function<void(std::optional<std::string> error)> done) {
+  record("open_uri " + uri);
+  post([done = std::move(done), failure = open_uri_failure_] {
+    if (done) done(failure);
+  });
+}
+
+std::optional<std::string> FakePlatform::spawn(const std::vector<std::string>& argv) {
+  std::string line = "spawn";
+  for (const auto& arg : argv) line += " " + arg;
+  record(std::move(line));
+  return spawn_failure_;
+}
+
 std::vector<std::string> FakePlatform::log_lines(const std::string& prefix) const {
   std::vector<std::string> lines;
   for (const auto& line : log_) {

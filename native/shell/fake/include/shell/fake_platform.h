@@ -65,6 +65,10 @@ public:
   void set_app_theme(std::optional<Theme> theme) override;
   Theme system_theme() const override { return system_theme_; }
   std::optional<Image> default_window_icon() const override { return icon_; }
+  // Recorded as "open_uri <uri>"; the answer arrives as a posted task, as a real one would.
+  void open_uri(const std::string& uri, std::function<void(std::optional<std::string> error)> done) override;
+  // Recorded as "spawn <argv joined by blanks>"; nothing runs.
+  std::optional<std::string> spawn(const std::vector<std::string>& argv) override;
 
   // --- What a test can do -------------------------------------------------------------
   Window* window(const std::string& label);
@@ -88,6 +92,10 @@ public:
   // Runs posted tasks until none is left.
   void drain();
 
+  // From now on open_uri (spawn) fails with this text; none: it succeeds again.
+  void fail_open_uri(std::optional<std::string> error) { open_uri_failure_ = std::move(error); }
+  void fail_spawn(std::optional<std::string> error) { spawn_failure_ = std::move(error); }
+
   std::optional<int> exit_code() const { return exit_code_; }
   // Events delivered to a window's page listeners (payloads of __dispatch calls).
   std::vector<std::string> dispatched(const std::string& label) const;
@@ -104,6 +112,8 @@ private:
   Theme system_theme_ = Theme::Light;
   std::optional<std::optional<Theme>> app_theme_;  // outer none: never set
   std::optional<Image> icon_;
+  std::optional<std::string> open_uri_failure_;
+  std::optional<std::string> spawn_failure_;
 };
 
 }  // namespace shell

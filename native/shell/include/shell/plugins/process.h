@@ -1,0 +1,26 @@
+#pragma once
+
+// The application's own process, for pages:
+//   plugin:process|exit {code} → asks the application to end with `code`; the exit handlers
+//                                run as for any exit request and may keep it running
+//   plugin:process|restart     → starts the program again with the same arguments, then ends
+//                                this copy; fails, and this copy runs on, when it cannot start
+
+#include <string>
+#include <vector>
+
+#include "shell/plugin.h"
+
+namespace shell::process {
+
+struct Command {
+  std::string program;  // absolute path; empty when unknown
+  std::vector<std::string> args;
+};
+
+// This process's program and arguments.
+Command this_program();
+
+Plugin plugin(Command restart = this_program());
+
+}  // namespace shell::process
