@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "shell/config.h"
+#include "shell/dialogs.h"
 #include "shell/invoke.h"
 
 namespace shell {
@@ -94,6 +95,12 @@ public:
   virtual std::string url(const std::string& label) const = 0;
   // Runs a script in the top frame of the window's web view.
   virtual bool evaluate_script(const std::string& label, const std::string& script) = 0;
+
+  // Native dialogs, shown at once and modal to their parent window; each answers exactly
+  // once, on the event-loop thread, and the event loop keeps running meanwhile.
+  virtual void show_message(const MessageDialog& dialog, MessageAnswer done) = 0;
+  virtual void show_save_dialog(const FileDialog& dialog, SaveAnswer done) = 0;
+  virtual void show_open_dialog(const FileDialog& dialog, OpenAnswer done) = 0;
 };
 
 }  // namespace shell

@@ -61,6 +61,9 @@ public:
   bool load_url(const std::string& label, const std::string& url) override;
   std::string url(const std::string& label) const override;
   bool evaluate_script(const std::string& label, const std::string& script) override;
+  void show_message(const MessageDialog& dialog, MessageAnswer done) override;
+  void show_save_dialog(const FileDialog& dialog, SaveAnswer done) override;
+  void show_open_dialog(const FileDialog& dialog, OpenAnswer done) override;
 
   struct Impl;
 
