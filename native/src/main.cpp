@@ -26,6 +26,7 @@
 #include "shell/app.h"
 #include "store.h"
 #include "shell/gtk_platform.h"
+#include "shell/plugins/dialog.h"
 #include "shell/plugins/os.h"
 #include "shell/plugins/window.h"
 #include "utils.h"
@@ -66,7 +67,7 @@ std::vector<PluginEntry> plugin_table() {
       {"updater", {}},
       {"process control", {}},
       {"HTTP fetch for pages", {}},
-      {"native dialogs", {}},
+      {"native dialogs", [] { return shell::dialog::plugin(); }},
       {"clipboard", {}},
       {"deep links", {}},
   };
