@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "locale.h"
+#include "save_file.h"
 #include "system_settings.h"
 #include "utils.h"
 #include "webview_window.h"
@@ -92,6 +93,8 @@ void fill_core_commands(CommandTable& table, shell::App& app) {
     open_system_settings_page(*a, args.page);
     call.resolve();
   });
+
+  fill_save_file(table, app);
 }
 
 }  // namespace zarevo

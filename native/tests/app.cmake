@@ -1,11 +1,12 @@
 # Tests of the application on the recording platform: window helpers, the small commands,
-# language and the environment file.
+# language, the environment file and saving files.
 add_executable(app_tests
   ${CMAKE_CURRENT_LIST_DIR}/window_helpers_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/core_commands_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/locale_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/dotenv_test.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/utils_test.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/utils_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/save_file_test.cpp)
 target_compile_options(app_tests PRIVATE "SHELL:-iquote ${CMAKE_CURRENT_LIST_DIR}")
 target_link_libraries(app_tests PRIVATE zarevo_app shell_fake GTest::gtest GTest::gtest_main project_warnings)
 gtest_discover_tests(app_tests DISCOVERY_TIMEOUT 60)
