@@ -64,8 +64,9 @@ Fault read_extension(const Json& value, std::string& out) {
   return {};
 }
 
-constexpr auto kFilter = record("FileFilter", field("name", &FileFilter::name, read_string),
-                                field("extensions", &FileFilter::extensions, read_sequence<std::string, read_extension>));
+constexpr auto kFilter =
+    record("FileFilter", field("name", &FileFilter::name, read_string),
+           field("extensions", &FileFilter::extensions, read_sequence<std::string, read_extension>));
 
 Fault read_filter(const Json& value, FileFilter& out) { return read_record(kFilter, value, out); }
 

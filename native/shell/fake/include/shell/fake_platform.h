@@ -94,7 +94,9 @@ public:
   const std::vector<FileDialog>& save_dialogs() const { return save_dialogs_; }
   const std::vector<FileDialog>& open_dialogs() const { return open_dialogs_; }
   // Dialogs still waiting for the user.
-  std::size_t open_dialog_count() const { return pending_messages_.size() + pending_saves_.size() + pending_opens_.size(); }
+  std::size_t open_dialog_count() const {
+    return pending_messages_.size() + pending_saves_.size() + pending_opens_.size();
+  }
   // The user closes the oldest waiting dialog of that sort; false when none waits. Posted
   // tasks run afterwards.
   bool answer_message(bool ok);
