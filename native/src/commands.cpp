@@ -7,6 +7,7 @@
 
 #include "click_log.h"
 #include "locale.h"
+#include "save_file.h"
 #include "system_settings.h"
 #include "theme.h"
 #include "utils.h"
@@ -103,6 +104,8 @@ void fill_core_commands(CommandTable& table, shell::App& app) {
     open_system_settings_page(*a, args.page);
     call.resolve();
   });
+
+  fill_save_file(table, app);
 }
 
 }  // namespace zarevo

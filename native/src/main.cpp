@@ -31,6 +31,7 @@
 #include "shell/gtk_platform.h"
 #include "shell/plugins/app.h"
 #include "shell/plugins/autostart.h"
+#include "shell/plugins/dialog.h"
 #include "shell/plugins/os.h"
 #include "shell/plugins/process.h"
 #include "shell/plugins/shell.h"
@@ -74,7 +75,7 @@ std::vector<PluginEntry> plugin_table() {
       {"updater", {}},
       {"process control", [] { return shell::process::plugin(); }},
       {"HTTP fetch for pages", {}},
-      {"native dialogs", {}},
+      {"native dialogs", [] { return shell::dialog::plugin(); }},
       {"clipboard", {}},
       {"deep links", {}},
   };

@@ -13,12 +13,20 @@ void FakePlatform::quit(int code) {
   if (!exit_code_) exit_code_ = code;
 }
 
-void FakePlatform::post(std::function<void()> task) { tasks_.push_back(std::move(task)); }
+void FakePlatform::post(std::function<void()> task) {
+  const std::lock_guard lock(tasks_mutex_);
+  tasks_.push_back(std::move(task));
+}
 
 void FakePlatform::drain() {
-  while (!tasks_.empty()) {
-    auto task = std::move(tasks_.front());
-    tasks_.pop_front();
+  for (;;) {
+    std::function<void()> task;
+    {
+      const std::lock_guard lock(tasks_mutex_);
+      if (tasks_.empty()) return;
+      task = std::move(tasks_.front());
+      tasks_.pop_front();
+    }
     task();
   }
 }
@@ -175,10 +183,15 @@ std::vector<std::string> FakePlatform::log_lines(const std::string& prefix) cons
 
 std::optional<Reply> FakePlatform::send(const std::string& label, const std::string& message,
                                         std::optional<std::string> url, bool main_frame) {
-  std::optional<Reply> answer;
+  return *send_later(label, message, std::move(url), main_frame);
+}
+
+std::shared_ptr<std::optional<Reply>> FakePlatform::send_later(const std::string& label, const std::string& message,
+                                                               std::optional<std::string> url, bool main_frame) {
+  auto answer = std::make_shared<std::optional<Reply>>();
   const auto it = windows_.find(label);
   Caller caller{label, label, url.value_or(it == windows_.end() ? std::string() : it->second.url), main_frame, false};
-  if (events_) events_->on_message(caller, message, [&answer](Reply r) { answer = std::move(r); });
+  if (events_) events_->on_message(caller, message, [answer](Reply r) { *answer = std::move(r); });
   drain();
   return answer;
 }
@@ -214,6 +227,54 @@ bool FakePlatform::end_session(int code) {
   const bool allowed = !events_ || events_->on_exit_requested(code);
   if (allowed) quit(code);
   return allowed;
+}
+
+void FakePlatform::show_message(const MessageDialog& dialog, MessageAnswer done) {
+  record("message " + dialog.parent + " " + dialog.title);
+  message_dialogs_.push_back(dialog);
+  pending_messages_.push_back(std::move(done));
+}
+
+void FakePlatform::show_save_dialog(const FileDialog& dialog, SaveAnswer done) {
+  record("save_dialog " + dialog.parent + " " + dialog.file_name);
+  save_dialogs_.push_back(dialog);
+  pending_saves_.push_back(std::move(done));
+}
+
+void FakePlatform::show_open_dialog(const FileDialog& dialog, OpenAnswer done) {
+  record("open_dialog " + dialog.parent);
+  open_dialogs_.push_back(dialog);
+  pending_opens_.push_back(std::move(done));
+}
+
+namespace {
+// Takes the oldest answer out first: answering may show the next dialog.
+template <class Answer, class Value>
+bool answer_oldest(std::deque<Answer>& pending, Value value) {
+  if (pending.empty()) return false;
+  Answer done = std::move(pending.front());
+  pending.pop_front();
+  if (done) done(std::move(value));
+  return true;
+}
+}  // namespace
+
+bool FakePlatform::answer_message(bool ok) {
+  const bool answered = answer_oldest(pending_messages_, ok);
+  drain();
+  return answered;
+}
+
+bool FakePlatform::answer_save(std::optional<std::string> path) {
+  const bool answered = answer_oldest(pending_saves_, std::move(path));
+  drain();
+  return answered;
+}
+
+bool FakePlatform::answer_open(std::vector<std::string> paths) {
+  const bool answered = answer_oldest(pending_opens_, std::move(paths));
+  drain();
+  return answered;
 }
 
 std::vector<std::string> FakePlatform::dispatched(const std::string& label) const {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "shell/config.h"
+#include "shell/dialogs.h"
 #include "shell/invoke.h"
 
 namespace shell {
@@ -113,6 +114,11 @@ public:
   // Starts a program without a shell and without waiting for it; argv[0] is looked up in PATH
   // unless it has a slash. Answers why it could not start, or none.
   virtual std::optional<std::string> spawn(const std::vector<std::string>& argv) = 0;
+  // Native dialogs, shown at once and modal to their parent window; each answers exactly
+  // once, on the event-loop thread, and the event loop keeps running meanwhile.
+  virtual void show_message(const MessageDialog& dialog, MessageAnswer done) = 0;
+  virtual void show_save_dialog(const FileDialog& dialog, SaveAnswer done) = 0;
+  virtual void show_open_dialog(const FileDialog& dialog, OpenAnswer done) = 0;
 };
 
 }  // namespace shell

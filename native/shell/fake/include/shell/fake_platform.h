@@ -3,6 +3,8 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -69,6 +71,9 @@ public:
   void open_uri(const std::string& uri, std::function<void(std::optional<std::string> error)> done) override;
   // Recorded as "spawn <argv joined by blanks>"; nothing runs.
   std::optional<std::string> spawn(const std::vector<std::string>& argv) override;
+  void show_message(const MessageDialog& dialog, MessageAnswer done) override;
+  void show_save_dialog(const FileDialog& dialog, SaveAnswer done) override;
+  void show_open_dialog(const FileDialog& dialog, OpenAnswer done) override;
 
   // --- What a test can do -------------------------------------------------------------
   Window* window(const std::string& label);
@@ -80,6 +85,9 @@ public:
   // A page in `label` sends `message`; returns the answer (none if the call never answered).
   std::optional<Reply> send(const std::string& label, const std::string& message,
                             std::optional<std::string> url = {}, bool main_frame = true);
+  // As send(), for a call that may be answered later: the slot fills when the answer comes.
+  std::shared_ptr<std::optional<Reply>> send_later(const std::string& label, const std::string& message,
+                                                   std::optional<std::string> url = {}, bool main_frame = true);
   // The user clicks the close button: true when the window closed.
   bool user_close(const std::string& label);
   void finish_load(const std::string& label);
@@ -95,6 +103,19 @@ public:
   // From now on open_uri (spawn) fails with this text; none: it succeeds again.
   void fail_open_uri(std::optional<std::string> error) { open_uri_failure_ = std::move(error); }
   void fail_spawn(std::optional<std::string> error) { spawn_failure_ = std::move(error); }
+  // Dialogs in the order they were shown, answered or not.
+  const std::vector<MessageDialog>& message_dialogs() const { return message_dialogs_; }
+  const std::vector<FileDialog>& save_dialogs() const { return save_dialogs_; }
+  const std::vector<FileDialog>& open_dialogs() const { return open_dialogs_; }
+  // Dialogs still waiting for the user.
+  std::size_t open_dialog_count() const {
+    return pending_messages_.size() + pending_saves_.size() + pending_opens_.size();
+  }
+  // The user closes the oldest waiting dialog of that sort; false when none waits. Posted
+  // tasks run afterwards.
+  bool answer_message(bool ok);
+  bool answer_save(std::optional<std::string> path);
+  bool answer_open(std::vector<std::string> paths);
 
   std::optional<int> exit_code() const { return exit_code_; }
   // Events delivered to a window's page listeners (payloads of __dispatch calls).
@@ -106,7 +127,14 @@ private:
 
   PlatformEvents* events_ = nullptr;
   std::map<std::string, Window> windows_;
+  std::mutex tasks_mutex_;  // post() may come from any thread
   std::deque<std::function<void()>> tasks_;
+  std::vector<MessageDialog> message_dialogs_;
+  std::vector<FileDialog> save_dialogs_;
+  std::vector<FileDialog> open_dialogs_;
+  std::deque<MessageAnswer> pending_messages_;
+  std::deque<SaveAnswer> pending_saves_;
+  std::deque<OpenAnswer> pending_opens_;
   std::vector<std::string> log_;
   std::optional<int> exit_code_;
   Theme system_theme_ = Theme::Light;

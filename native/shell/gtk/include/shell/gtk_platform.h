@@ -69,6 +69,9 @@ public:
   std::optional<Image> default_window_icon() const override;
   void open_uri(const std::string& uri, std::function<void(std::optional<std::string> error)> done) override;
   std::optional<std::string> spawn(const std::vector<std::string>& argv) override;
+  void show_message(const MessageDialog& dialog, MessageAnswer done) override;
+  void show_save_dialog(const FileDialog& dialog, SaveAnswer done) override;
+  void show_open_dialog(const FileDialog& dialog, OpenAnswer done) override;
 
   struct Impl;
 
