@@ -26,6 +26,7 @@
 #include "report.h"
 #include "sentry_util.h"
 #include "shell/app.h"
+#include "main_window.h"
 #include "store.h"
 #include "theme.h"
 #include "shell/gtk_platform.h"
@@ -111,12 +112,17 @@ std::string webext_dir() {
 
 struct Options {
   bool automation = false;
+  std::vector<std::string> links;  // the desktop hands a link to open as an argument
 };
 
 Options parse_options(int argc, char** argv) {
   Options options;
   for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--automation") == 0) options.automation = true;
+    if (std::strcmp(argv[i], "--automation") == 0) {
+      options.automation = true;
+    } else if (g_ascii_strncasecmp(argv[i], "zarevo-plus:", 12) == 0) {
+      options.links.emplace_back(argv[i]);
+    }
   }
   return options;
 }
@@ -211,6 +217,7 @@ void app_setup_hook(shell::App& app) {
 
 int main(int argc, char** argv) {
   const Options options = parse_options(argc, argv);
+  zarevo::set_startup_links(options.links);
   zarevo::load_dotenv();
 
   // Kept for the whole process; at exit it waits a bounded time for pending reports.
@@ -257,6 +264,7 @@ int main(int argc, char** argv) {
 
   zarevo::CommandTable commands;
   zarevo::fill_core_commands(commands, app);
+  zarevo::fill_window_commands(commands, app);
   zarevo::fill_browser_commands(commands, app);
   zarevo::fill_autostart_commands(commands, app, zarevo::autostart_entry());
   app.set_command_handler(zarevo::command_handler(commands));

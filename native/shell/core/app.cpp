@@ -117,6 +117,7 @@ WindowSpec App::spec_for(const WindowConfig& window) const {
   spec.url = window.url.starts_with('/') ? local_url(window.url) : window.url;
   spec.local = is_local_url(spec.url);
   spec.scripts.push_back({page_scripts_for(window)});
+  for (const auto& script : window.init_scripts) spec.scripts.push_back({script});
   return spec;
 }
 

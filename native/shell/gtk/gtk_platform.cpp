@@ -77,6 +77,17 @@ void GtkPlatform::Impl::start() {
   context = webkit_web_context_new_with_website_data_manager(storage);
   g_object_unref(storage);
   webkit_web_context_set_web_extensions_directory(context, options.webext_dir.c_str());
+  // Read at every web process start, so a process for a new view knows the agents of its time.
+  g_signal_connect(context, "initialize-web-extensions", G_CALLBACK(+[](WebKitWebContext* c, gpointer data) {
+                     auto* self = static_cast<Impl*>(data);
+                     GVariantBuilder agents;
+                     g_variant_builder_init(&agents, G_VARIANT_TYPE("a{ss}"));
+                     for (const auto& [near, exact] : self->user_agents) {
+                       g_variant_builder_add(&agents, "{ss}", near.c_str(), exact.c_str());
+                     }
+                     webkit_web_context_set_web_extensions_initialization_user_data(c, g_variant_builder_end(&agents));
+                   }),
+                   this);
 
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
   webkit_security_manager_register_uri_scheme_as_secure(security, options.local.scheme.c_str());

@@ -4,6 +4,7 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -88,6 +89,21 @@ void on_realize(GtkWidget* widget, NativeWindow* w) {
 
 }  // namespace
 
+// WebKit refuses some agents (a comma inside a product token): the view then gets a near form
+// and the web-process extension puts the exact text back into requests and scripts.
+void GtkPlatform::Impl::set_user_agent(WebKitSettings* settings, const std::string& agent) {
+  webkit_settings_set_user_agent(settings, agent.c_str());
+  if (agent == webkit_settings_get_user_agent(settings)) return;
+  std::string near = agent;
+  std::replace(near.begin(), near.end(), ',', ' ');
+  webkit_settings_set_user_agent(settings, near.c_str());
+  if (near != webkit_settings_get_user_agent(settings)) {
+    std::fprintf(stderr, "shell: the user agent %s is refused; the view keeps its own\n", agent.c_str());
+    return;
+  }
+  user_agents[near] = agent;
+}
+
 bool GtkPlatform::Impl::create(const WindowSpec& spec) {
   const WindowConfig& c = spec.config;
   if (windows.contains(c.label)) return false;
@@ -120,7 +136,7 @@ bool GtkPlatform::Impl::create(const WindowSpec& spec) {
   WebKitSettings* settings = webkit_web_view_get_settings(w->view);
   webkit_settings_set_enable_developer_extras(settings, options.automation);
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
-  if (!c.user_agent.empty()) webkit_settings_set_user_agent(settings, c.user_agent.c_str());
+  if (!c.user_agent.empty()) set_user_agent(settings, c.user_agent);
 
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   w->window = window;
@@ -296,6 +312,16 @@ void GtkPlatform::set_app_theme(std::optional<Theme> theme) {
 }
 
 Theme GtkPlatform::system_theme() const { return impl_->system_theme->current(); }
+
+std::optional<Size> GtkPlatform::screen_size() const {
+  GdkDisplay* display = gdk_display_get_default();
+  GdkMonitor* monitor = display ? gdk_display_get_primary_monitor(display) : nullptr;
+  if (!monitor && display) monitor = gdk_display_get_monitor(display, 0);
+  if (!monitor) return std::nullopt;
+  GdkRectangle area;
+  gdk_monitor_get_workarea(monitor, &area);
+  return Size{static_cast<double>(area.width), static_cast<double>(area.height)};
+}
 
 // The largest size given: what a page would show.
 std::optional<Image> GtkPlatform::default_window_icon() const {

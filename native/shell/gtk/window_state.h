@@ -42,6 +42,7 @@ struct GtkPlatform::Impl {
   std::unique_ptr<SystemTheme> system_theme;
   std::optional<Theme> app_theme;  // none: the system's
   std::vector<Image> icons;  // the default window icon, in every size given
+  std::map<std::string, std::string> user_agents;  // near form → exact text, for new web processes
 
   void start();
   void stop();
@@ -57,6 +58,7 @@ struct GtkPlatform::Impl {
   void on_system_theme_changed();
   void apply_app_theme();
   void load_icons();
+  void set_user_agent(WebKitSettings* settings, const std::string& agent);
 };
 
 }  // namespace shell

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <map>
 #include <string>
 
 namespace {
@@ -24,6 +25,42 @@ struct PendingCall {
 };
 
 WebKitWebExtension* g_extension = nullptr;
+
+// User agents WebKit's settings refuse (a comma in a product token, say): the UI process sets
+// a near form and hands us the exact text, which requests and scripts get instead.
+std::map<std::string, std::string> g_user_agents;
+constexpr const char* kPageUserAgent = "shell-user-agent";
+
+gboolean on_send_request(WebKitWebPage* page, WebKitURIRequest* request, WebKitURIResponse*, gpointer) {
+  SoupMessageHeaders* headers = webkit_uri_request_get_http_headers(request);
+  if (!headers) return FALSE;
+  const char* agent = soup_message_headers_get_one(headers, "User-Agent");
+  if (!agent) return FALSE;
+  const auto exact = g_user_agents.find(agent);
+  if (exact == g_user_agents.end()) return FALSE;
+  soup_message_headers_replace(headers, "User-Agent", exact->second.c_str());
+  g_object_set_data_full(G_OBJECT(page), kPageUserAgent, g_strdup(exact->second.c_str()), g_free);
+  return FALSE;
+}
+
+void on_page_created(WebKitWebExtension*, WebKitWebPage* page, gpointer) {
+  if (!g_user_agents.empty()) g_signal_connect(page, "send-request", G_CALLBACK(on_send_request), nullptr);
+}
+
+char* user_agent_getter(gpointer data) { return g_strdup(static_cast<const char*>(data)); }
+
+// Before the document's own scripts: navigator.userAgent agrees with the request header.
+void define_user_agent(JSCContext* context, const char* agent) {
+  JSCValue* navigator = jsc_context_get_value(context, "Navigator");
+  JSCValue* prototype =
+      jsc_value_is_object(navigator) ? jsc_value_object_get_property(navigator, "prototype") : nullptr;
+  if (prototype && jsc_value_is_object(prototype)) {
+    jsc_value_object_define_property_accessor(prototype, "userAgent", JSC_VALUE_PROPERTY_CONFIGURABLE, G_TYPE_STRING,
+                                              G_CALLBACK(user_agent_getter), nullptr, g_strdup(agent), g_free);
+  }
+  if (prototype) g_object_unref(prototype);
+  g_object_unref(navigator);
+}
 
 void answer(JSCValue* callback, bool ok, const char* text) {
   if (!callback || !jsc_value_is_function(callback)) return;
@@ -118,13 +155,26 @@ void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, Web
   g_object_unref(global);
   g_object_unref(ipc);
   g_object_unref(fn);
+  if (const auto* agent = static_cast<const char*>(g_object_get_data(G_OBJECT(page), kPageUserAgent))) {
+    define_user_agent(context, agent);
+  }
   g_object_unref(context);
 }
 
 }  // namespace
 
-extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize(WebKitWebExtension* extension) {
+extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize_with_user_data(WebKitWebExtension* extension,
+                                                                              const GVariant* data) {
   g_extension = extension;
+  auto* variant = const_cast<GVariant*>(data);
+  if (variant && g_variant_is_of_type(variant, G_VARIANT_TYPE("a{ss}"))) {
+    GVariantIter iter;
+    const char* key = nullptr;
+    const char* value = nullptr;
+    g_variant_iter_init(&iter, variant);
+    while (g_variant_iter_next(&iter, "{&s&s}", &key, &value)) g_user_agents.emplace(key, value);
+  }
+  g_signal_connect(extension, "page-created", G_CALLBACK(on_page_created), nullptr);
   g_signal_connect(webkit_script_world_get_default(), "window-object-cleared", G_CALLBACK(on_window_object_cleared),
                    nullptr);
 }

@@ -33,6 +33,8 @@ struct WindowConfig {
   std::optional<std::string> parent;
   TitleBarStyle title_bar_style = TitleBarStyle::Visible;
   std::string user_agent;  // empty: the web view's own
+  // Run at the start of every document of the top frame, after the page API.
+  std::vector<std::string> init_scripts;
 };
 
 // Where the embedded pages are served from: "scheme://host", a real origin so that storage,

@@ -107,6 +107,8 @@ public:
   // The desktop's colour scheme, whatever the application asked for itself.
   virtual Theme system_theme() const = 0;
   virtual std::optional<Image> default_window_icon() const = 0;
+  // The work area of the primary monitor, in logical pixels.
+  virtual std::optional<Size> screen_size() const = 0;
   // Hands `uri` to the desktop's default handler for it and does not wait for the handler;
   // `done` hears on the event-loop thread why that failed, or none once it was launched.
   // Callers decide which addresses may go out: this opens whatever it is given.

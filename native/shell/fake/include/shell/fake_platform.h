@@ -67,6 +67,7 @@ public:
   void set_app_theme(std::optional<Theme> theme) override;
   Theme system_theme() const override { return system_theme_; }
   std::optional<Image> default_window_icon() const override { return icon_; }
+  std::optional<Size> screen_size() const override { return Size{1920, 1080}; }
   // Recorded as "open_uri <uri>"; the answer arrives as a posted task, as a real one would.
   void open_uri(const std::string& uri, std::function<void(std::optional<std::string> error)> done) override;
   // Recorded as "spawn <argv joined by blanks>"; nothing runs.

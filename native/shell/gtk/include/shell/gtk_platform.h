@@ -67,6 +67,7 @@ public:
   void set_app_theme(std::optional<Theme> theme) override;
   Theme system_theme() const override;
   std::optional<Image> default_window_icon() const override;
+  std::optional<Size> screen_size() const override;
   void open_uri(const std::string& uri, std::function<void(std::optional<std::string> error)> done) override;
   std::optional<std::string> spawn(const std::vector<std::string>& argv) override;
   void show_message(const MessageDialog& dialog, MessageAnswer done) override;

@@ -1,0 +1,69 @@
+"""Main, mini and popup on the stand-in site, in the real program."""
+
+from __future__ import annotations
+
+from urllib.parse import quote
+
+from harness import wait_until
+
+UA_TOKEN = " WexaDesktop,DireriVizaApp/WIN,v1.10.0"
+
+
+def _main_create(app) -> str:
+    ua = app.run_js("welcome", "return navigator.userAgent")
+    assert app.invoke("welcome", "main_create", {"ua": ua}) == {"ok": True, "value": None}
+    return ua
+
+
+def test_main_opens_on_the_sites_sign_in_page_with_the_desktop_agent(app, standins, settings):
+    ua = _main_create(app)
+    login = standins.site.log.wait_for(lambda e: e["path"] == "/login", 20)
+    assert login["query"]["url"] == [settings.web_origin]
+    assert login["target"] == "/login?url=" + quote(settings.web_origin, safe="")
+    assert login["headers"]["user-agent"] == ua + UA_TOKEN
+    # The stand-in leads on to the target; main stays hidden until something shows it.
+    standins.site.log.wait_for(lambda e: e["path"] == "/", 20)
+    assert app.invoke("main", "plugin:window|is_visible") == {"ok": True, "value": False}
+    assert app.run_js("main", "return navigator.userAgent") == ua + UA_TOKEN
+
+    # Welcome hears that main is on the site: signed in.
+    app.listen("welcome", "onLoggedIn")
+    assert app.invoke("welcome", "main_create", {"ua": ua})["ok"]
+    event = wait_until(lambda: app.events("welcome", "onLoggedIn"), 10, "onLoggedIn in welcome")[-1]
+    assert event["payload"] == {"isLogin": True}
+
+
+def test_the_site_opens_and_closes_a_popup_and_only_on_its_own_host(app, standins, settings):
+    _main_create(app)
+    standins.site.log.wait_for(lambda e: e["path"] == "/", 20)
+    args = {"url": "/docs", "title": "Docs", "width": 500, "height": 400, "script": "document.title = 'scripted'"}
+    assert app.invoke("main", "window_open", args) == {"ok": True, "value": None}
+    standins.site.log.wait_for(lambda e: e["path"] == "/docs", 20)
+    wait_until(lambda: app.run_js("popup", "return document.title") == "scripted", 15, "the popup's script")
+    app.run_async("popup", "const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(done));")
+    app.screenshot("popup")
+    assert app.invoke("main", "window_open", args)["ok"]
+    wait_until(lambda: "popup" not in app.labels().values(), 10, "the popup to close")
+
+    off_site = dict(args, url="@127.0.0.1:%d/x" % settings.foreign_port)
+    assert app.invoke("main", "window_open", off_site)["ok"]
+    standins.update.log.wait_for(
+        lambda e: e["path"] == "/sentry" and "window_open: refused an address off the site" in e["body"], 15)
+    assert "popup" not in app.labels().values()
+    assert standins.foreign.log.entries() == []
+
+
+def test_a_start_link_leads_the_sign_in_on_to_its_page(program_path, standins, launch, settings):
+    app = launch(program_path, args=["--automation", "zarevo-plus://app/image"])
+    _main_create(app)
+    login = standins.site.log.wait_for(lambda e: e["path"] == "/login", 20)
+    assert login["query"]["url"] == [settings.web_origin + "/image"]
+    standins.site.log.wait_for(lambda e: e["path"] == "/image", 20)
+
+
+def test_a_crafted_start_link_stays_on_the_site(program_path, standins, launch, settings):
+    app = launch(program_path, args=["--automation", "zarevo-plus://app@127.0.0.1:%d/" % settings.foreign_port])
+    _main_create(app)
+    login = standins.site.log.wait_for(lambda e: e["path"] == "/login", 20)
+    assert login["query"]["url"] == [settings.web_origin]
+    assert standins.foreign.log.entries() == []
