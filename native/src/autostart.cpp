@@ -40,7 +40,7 @@ shell::autostart::Status is_autostart_enabled(const shell::autostart::AutoStart&
 }
 
 void fill_autostart_commands(CommandTable& table, shell::App& app,
-                             std::shared_ptr<const shell::autostart::AutoStart> autostart) {
+                             const std::shared_ptr<const shell::autostart::AutoStart>& autostart) {
   shell::App* const a = &app;
   table.fill<"check_autostart">([autostart](shell::Invocation& call, const NoArgs&) {
     const auto status = is_autostart_enabled(*autostart);

@@ -27,6 +27,6 @@ shell::autostart::Status is_autostart_enabled(const shell::autostart::AutoStart&
 
 // Fills check_autostart, change_autostart and autostart_alert_close.
 void fill_autostart_commands(CommandTable& table, shell::App& app,
-                             std::shared_ptr<const shell::autostart::AutoStart> autostart);
+                             const std::shared_ptr<const shell::autostart::AutoStart>& autostart);
 
 }  // namespace zarevo

@@ -4,9 +4,8 @@ holds up the interface."""
 
 import json
 
-# A command whose body reports to the crash reporter in this build: the start-up apps page
-# has no opener yet, which is reported.
-TRIGGER = ("open_system_settings", {"page": "StartupApps"})
+# A command whose body reports to the crash reporter: an address no browser may receive.
+TRIGGER = ("browser_open", {"url": "file:///etc/passwd"})
 
 
 def events_of(body: str) -> list[dict]:
@@ -23,7 +22,7 @@ def test_a_report_reaches_the_update_server_with_its_release(app, standins):
     assert events, report["body"]
     assert events[0]["release"] == "zarevo-plus@1.10.0"
     assert events[0]["environment"] == "real"
-    assert "open_system_settings" in json.dumps(events[0])
+    assert "open_browser error => file:///etc/passwd" in json.dumps(events[0])
     # Nothing of the user's environment travels with a report.
     assert "XDG_CONFIG_HOME" not in report["body"] and str(app.desktop.home) not in report["body"]
 

@@ -50,6 +50,7 @@ void GtkPlatform::open_uri(const std::string& uri, std::function<void(std::optio
 std::optional<std::string> GtkPlatform::spawn(const std::vector<std::string>& argv) {
   if (argv.empty()) return "no program to start";
   std::vector<gchar*> args;
+  args.reserve(argv.size() + 1);
   for (const auto& arg : argv) args.push_back(const_cast<gchar*>(arg.c_str()));
   args.push_back(nullptr);
   GError* error = nullptr;

@@ -2,8 +2,12 @@
 helpers to reach its windows and commands."""
 
 from .desktop import Desktop, png_size
+from .handlers import Handler, register_handler
 from .procs import HarnessError, alive, become_subreaper, wait_until
 from .program import Program
 from .settings import Settings
 
-__all__ = ["Desktop", "HarnessError", "Program", "Settings", "alive", "become_subreaper", "png_size", "wait_until"]
+__all__ = [
+    "Desktop", "Handler", "HarnessError", "Program", "Settings", "alive", "become_subreaper", "png_size",
+    "register_handler", "wait_until",
+]

@@ -17,7 +17,7 @@ void answer(Invocation& call, const std::optional<std::string>& failure) {
 
 }  // namespace
 
-Plugin plugin(std::shared_ptr<const AutoStart> autostart) {
+Plugin plugin(const std::shared_ptr<const AutoStart>& autostart) {
   Plugin p;
   p.name = "autostart";
   p.script = page_script_sources().at("autostart");

@@ -54,6 +54,6 @@ private:
   Settings settings_;
 };
 
-Plugin plugin(std::shared_ptr<const AutoStart> autostart);
+Plugin plugin(const std::shared_ptr<const AutoStart>& autostart);
 
 }  // namespace shell::autostart
