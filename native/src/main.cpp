@@ -26,6 +26,7 @@
 #include "report.h"
 #include "sentry_util.h"
 #include "shell/app.h"
+#include "listeners.h"
 #include "main_window.h"
 #include "store.h"
 #include "theme.h"
@@ -89,12 +90,15 @@ struct ListenerEntry {
   shell::EventHandler handler;
 };
 
-std::vector<ListenerEntry> listener_table() {
+// What sign-in and navigation reports change in the menus and the tray.
+zarevo::MenuHooks menu_hooks() { return {}; }
+
+std::vector<ListenerEntry> listener_table(shell::App& app) {
   return {
       {"deep-link://new-url", {}},  // on_deep_link
-      {"onLoginChanged", {}},       // on_login_changed
-      {"scroll", {}},               // on_scroll
-      {"onNavigationChanged", {}},  // on_navigation_changed
+      {"onLoginChanged", [&app](const shell::Event& e) { zarevo::on_login_changed(app, e, menu_hooks()); }},
+      {"scroll", {}},  // on_scroll
+      {"onNavigationChanged", [&app](const shell::Event& e) { zarevo::on_navigation_changed(app, e, menu_hooks()); }},
   };
 }
 
@@ -206,7 +210,7 @@ void app_setup_hook(shell::App& app) {
   if (!platform.set_title("welcome", zarevo::kProductName))
     zarevo::fatal("setup: the welcome window refused its title");
 
-  for (auto& listener : listener_table()) {
+  for (auto& listener : listener_table(app)) {
     if (listener.handler) app.listen(listener.event, std::move(listener.handler));
   }
 

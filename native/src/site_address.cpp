@@ -65,4 +65,14 @@ bool is_site_page(std::string_view url) {
   return uri && base && g_uri_get_host(uri.get()) && same_site(uri.get(), base.get(), false);
 }
 
+bool is_site_origin(std::string_view url) {
+  if (is_site_page(url)) return true;
+  const Uri uri = parse(url);
+  const Uri base = parse(web_server_url());
+  if (!uri || !base || g_uri_get_userinfo(uri.get())) return false;
+  const std::string host = lower(g_uri_get_host(uri.get()));
+  const std::string suffix = "." + lower(g_uri_get_host(base.get()));
+  return lower(g_uri_get_scheme(uri.get())) == "https" && host.size() > suffix.size() && host.ends_with(suffix);
+}
+
 }  // namespace zarevo

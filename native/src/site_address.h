@@ -25,4 +25,7 @@ std::optional<std::string> site_link_target(std::string_view link);
 // compared exactly (a look-alike or a sub-host is not).
 bool is_site_page(std::string_view url);
 
+// The site or one of its sub-hosts over https: where the site's own scripts may speak.
+bool is_site_origin(std::string_view url);
+
 }  // namespace zarevo

@@ -67,3 +67,16 @@ def test_a_crafted_start_link_stays_on_the_site(program_path, standins, launch, 
     login = standins.site.log.wait_for(lambda e: e["path"] == "/login", 20)
     assert login["query"]["url"] == [settings.web_origin]
     assert standins.foreign.log.entries() == []
+
+
+def test_sign_in_counts_only_when_the_site_in_main_reports_it(app, standins):
+    _main_create(app)
+    standins.site.log.wait_for(lambda e: e["path"] == "/", 20)
+    assert app.emit("welcome", "onLoginChanged", {"isLogin": True})["ok"]
+    assert app.invoke("welcome", "is_logged_in") == {"ok": True, "value": False}
+
+    assert app.emit("main", "onLoginChanged", {"isLogin": True})["ok"]
+    wait_until(lambda: app.invoke("welcome", "is_logged_in")["value"], 10, "the sign-in to count")
+    # Signed in: mini is built, hidden, on the site's compact translator.
+    standins.site.log.wait_for(lambda e: e["path"] == "/mini", 20)
+    assert app.invoke("mini", "plugin:window|is_visible") == {"ok": True, "value": False}

@@ -1,0 +1,37 @@
+#pragma once
+
+// The site in main reports its sign-in state and its navigations; the native side keeps its
+// menus, tray and the mini window in step.
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "shell/app.h"
+#include "shell/args.h"
+
+namespace zarevo {
+
+// {"isLogin": bool} or {"is_login": bool} (not both), or [bool].
+shell::Fault read_login_event(const shell::Json& value, bool& out);
+// {"url": text} or [text].
+shell::Fault read_navigation_event(const shell::Json& value, std::string& out);
+
+// Whether the back and forward items make sense on `url`: not on the site's home and its
+// query, image and document pages.
+bool history_items_enabled(const std::string& url);
+bool history_nav_enabled();
+
+// Only the site itself, in one of its own windows, speaks for the sign-in and navigation.
+bool from_site_window(const shell::Event& event);
+
+// What a report changes beyond the flags: the menus and the tray, which are someone else's.
+struct MenuHooks {
+  std::function<void(shell::App&, bool logged_in)> rebuild;
+  std::function<void(shell::App&, bool enabled)> history_items;
+};
+
+void on_login_changed(shell::App& app, const shell::Event& event, const MenuHooks& hooks);
+void on_navigation_changed(shell::App& app, const shell::Event& event, const MenuHooks& hooks);
+
+}  // namespace zarevo
