@@ -13,13 +13,34 @@ void FakePlatform::quit(int code) {
   if (!exit_code_) exit_code_ = code;
 }
 
-void FakePlatform::post(std::function<void()> task) { tasks_.push_back(std::move(task)); }
+void FakePlatform::post(std::function<void()> task) {
+  {
+    std::lock_guard lock(tasks_mutex_);
+    tasks_.push_back(std::move(task));
+  }
+  tasks_posted_.notify_all();
+}
 
 void FakePlatform::drain() {
-  while (!tasks_.empty()) {
-    auto task = std::move(tasks_.front());
-    tasks_.pop_front();
+  for (;;) {
+    std::function<void()> task;
+    {
+      std::lock_guard lock(tasks_mutex_);
+      if (tasks_.empty()) return;
+      task = std::move(tasks_.front());
+      tasks_.pop_front();
+    }
     task();
+  }
+}
+
+bool FakePlatform::run_until(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  for (;;) {
+    drain();
+    if (done()) return true;
+    std::unique_lock lock(tasks_mutex_);
+    if (!tasks_posted_.wait_until(lock, deadline, [this] { return !tasks_.empty(); })) return done();
   }
 }
 
@@ -157,10 +178,21 @@ std::vector<std::string> FakePlatform::log_lines(const std::string& prefix) cons
 
 std::optional<Reply> FakePlatform::send(const std::string& label, const std::string& message,
                                         std::optional<std::string> url, bool main_frame) {
-  std::optional<Reply> answer;
+  // The slot outlives this call: a command may answer after it has returned.
+  auto answer = std::make_shared<std::optional<Reply>>();
   const auto it = windows_.find(label);
   Caller caller{label, label, url.value_or(it == windows_.end() ? std::string() : it->second.url), main_frame, false};
-  if (events_) events_->on_message(caller, message, [&answer](Reply r) { answer = std::move(r); });
+  if (events_) events_->on_message(caller, message, [answer](Reply r) { *answer = std::move(r); });
+  drain();
+  return *answer;
+}
+
+std::shared_ptr<std::optional<Reply>> FakePlatform::send_later(const std::string& label, const std::string& message,
+                                                               std::optional<std::string> url) {
+  auto answer = std::make_shared<std::optional<Reply>>();
+  const auto it = windows_.find(label);
+  Caller caller{label, label, url.value_or(it == windows_.end() ? std::string() : it->second.url), true, false};
+  if (events_) events_->on_message(caller, message, [answer](Reply r) { *answer = std::move(r); });
   drain();
   return answer;
 }

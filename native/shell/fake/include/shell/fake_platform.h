@@ -1,8 +1,12 @@
 #pragma once
 
+#include <chrono>
+#include <condition_variable>
 #include <deque>
 #include <functional>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -80,6 +84,13 @@ public:
   bool end_session(int code = 0);
   // Runs posted tasks until none is left.
   void drain();
+  // As send(), for a command that may answer later: the answer lands in the slot whenever it
+  // comes (run_until waits for it).
+  std::shared_ptr<std::optional<Reply>> send_later(const std::string& label, const std::string& message,
+                                                   std::optional<std::string> url = {});
+  // Runs posted tasks, waiting for tasks posted from other threads, until `done` holds; false
+  // when `limit` passed first.
+  bool run_until(const std::function<bool()>& done, std::chrono::milliseconds limit);
 
   std::optional<int> exit_code() const { return exit_code_; }
   // Events delivered to a window's page listeners (payloads of __dispatch calls).
@@ -91,6 +102,9 @@ private:
 
   PlatformEvents* events_ = nullptr;
   std::map<std::string, Window> windows_;
+  // post() may be called from any thread.
+  std::mutex tasks_mutex_;
+  std::condition_variable tasks_posted_;
   std::deque<std::function<void()>> tasks_;
   std::vector<std::string> log_;
   std::optional<int> exit_code_;
