@@ -26,7 +26,9 @@
 #include "shell/app.h"
 #include "store.h"
 #include "shell/gtk_platform.h"
+#include "shell/plugins/http.h"
 #include "shell/plugins/os.h"
+#include "shell/plugins/updater.h"
 #include "shell/plugins/window.h"
 #include "utils.h"
 #include "webview_window.h"
@@ -63,9 +65,9 @@ std::vector<PluginEntry> plugin_table() {
       {"shell opener", {}},
       {"operating-system information",
        [] { return shell::os::plugin([]() -> std::optional<std::string> { return zarevo::system_locale(); }); }},
-      {"updater", {}},
+      {"updater", [] { return shell::updater::plugin(); }},
       {"process control", {}},
-      {"HTTP fetch for pages", {}},
+      {"HTTP fetch for pages", [] { return shell::http::plugin(); }},
       {"native dialogs", {}},
       {"clipboard", {}},
       {"deep links", {}},
