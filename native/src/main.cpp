@@ -34,9 +34,11 @@
 #include "shell/plugins/app.h"
 #include "shell/plugins/autostart.h"
 #include "shell/plugins/dialog.h"
+#include "shell/plugins/http.h"
 #include "shell/plugins/os.h"
 #include "shell/plugins/process.h"
 #include "shell/plugins/shell.h"
+#include "shell/plugins/updater.h"
 #include "shell/plugins/window.h"
 #include "utils.h"
 #include "webview_window.h"
@@ -74,9 +76,9 @@ std::vector<PluginEntry> plugin_table() {
       {"shell opener", [] { return shell::opener::plugin(); }},
       {"operating-system information",
        [] { return shell::os::plugin([]() -> std::optional<std::string> { return zarevo::system_locale(); }); }},
-      {"updater", {}},
+      {"updater", [] { return shell::updater::plugin(); }},
       {"process control", [] { return shell::process::plugin(); }},
-      {"HTTP fetch for pages", {}},
+      {"HTTP fetch for pages", [] { return shell::http::plugin(); }},
       {"native dialogs", [] { return shell::dialog::plugin(); }},
       {"clipboard", {}},
       {"deep links", {}},

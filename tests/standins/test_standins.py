@@ -2,6 +2,7 @@
 
 import http.client
 import json
+import platform
 import socket
 import urllib.error
 import urllib.request
@@ -126,6 +127,14 @@ class TestUpdate:
         update.update_status = 500
         assert fetch(update.url(path))[0] == 500
         assert [e["path"] for e in update.log.entries()] == [path] * 3
+
+    def test_an_offer_is_a_manifest_for_this_machine(self, update):
+        offered = update.offer("1.11.0", notes="Faster start")
+        status, _, body = fetch(update.url("/update/linux/x86_64/1.10.0"))
+        assert status == 200 and json.loads(body) == offered
+        (package,) = offered["platforms"].items()
+        assert package[0] == f"linux-{platform.machine()}" and set(package[1]) == {"url", "signature"}
+        assert offered["version"] == "1.11.0" and offered["notes"] == "Faster start"
 
     @pytest.mark.parametrize("path", ["/update/linux/x86_64", "/update/linux/x86_64/1.0/extra", "/update//x86_64/1.0"])
     def test_malformed_update_paths_are_not_found(self, update, path):

@@ -7,6 +7,7 @@ By hand: python3 tests/standins/update.py --port 47811
 from __future__ import annotations
 
 import os
+import platform
 import sys
 
 if __package__ in (None, ""):
@@ -40,6 +41,21 @@ class UpdateStandIn(StandIn):
         self.route("GET", "/update/", self.update_answer, prefix=True)
         self.route("GET", "/releases/history/v2", self.history_answer)
         self.route("POST", "/sentry", self.sentry_answer)
+
+    def offer(self, version: str, notes: str = "Fixes", pub_date: str = "2026-03-02T10:00:00Z",
+              platforms: dict | None = None) -> dict:
+        """Answers the update manifest with `version` from now on, by default with a package
+        for this machine's Linux platform; returns the manifest."""
+        if platforms is None:
+            platforms = {
+                f"linux-{platform.machine()}": {
+                    "url": f"https://downloads.invalid/zarevo-plus_{version}.AppImage",
+                    "signature": "dW50cnVzdGVkIGNvbW1lbnQ6IHN0YW5kLWluCg==",
+                }
+            }
+        self.manifest = {"version": version, "notes": notes, "pub_date": pub_date, "platforms": platforms}
+        self.update_status = None
+        return self.manifest
 
     def update_answer(self, request: Request) -> Response:
         parts = request.path[len("/update/"):].split("/")

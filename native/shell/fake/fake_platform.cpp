@@ -14,20 +14,33 @@ void FakePlatform::quit(int code) {
 }
 
 void FakePlatform::post(std::function<void()> task) {
-  const std::lock_guard lock(tasks_mutex_);
-  tasks_.push_back(std::move(task));
+  {
+    std::lock_guard lock(tasks_mutex_);
+    tasks_.push_back(std::move(task));
+  }
+  tasks_posted_.notify_all();
 }
 
 void FakePlatform::drain() {
   for (;;) {
     std::function<void()> task;
     {
-      const std::lock_guard lock(tasks_mutex_);
+      std::lock_guard lock(tasks_mutex_);
       if (tasks_.empty()) return;
       task = std::move(tasks_.front());
       tasks_.pop_front();
     }
     task();
+  }
+}
+
+bool FakePlatform::run_until(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  for (;;) {
+    drain();
+    if (done()) return true;
+    std::unique_lock lock(tasks_mutex_);
+    if (!tasks_posted_.wait_until(lock, deadline, [this] { return !tasks_.empty(); })) return done();
   }
 }
 

@@ -111,6 +111,11 @@ void HttpServer::set_status(int status) {
   status_ = status;
 }
 
+void HttpServer::answer_with(std::function<Answer(const Request&)> answer) {
+  std::lock_guard lock(mutex_);
+  answer_ = std::move(answer);
+}
+
 void HttpServer::hold(std::chrono::milliseconds limit) {
   std::lock_guard lock(mutex_);
   hold_limit_ = limit;
@@ -160,20 +165,25 @@ void HttpServer::serve() {
 void HttpServer::handle(int client) {
   Request request;
   if (!read_request(client, request)) return;
-  int status = 0;
+  Answer made{0, {}, "ok", "Status"};
   {
     std::unique_lock lock(mutex_);
-    requests_.push_back(std::move(request));
+    requests_.push_back(request);
     changed_.notify_all();
     if (hold_limit_) {
       holding_ = true;
       changed_.wait_for(lock, *hold_limit_, [&] { return released_ || stopping_; });
       holding_ = false;
     }
-    status = status_;
+    made.status = status_;
+    if (answer_) made = answer_(request);
   }
-  const std::string answer =
-      "HTTP/1.1 " + std::to_string(status) + " Status\r\nContent-Length: 2\r\n" + "Connection: close\r\n\r\nok";
+  std::string answer = "HTTP/1.1 " + std::to_string(made.status) + " " + made.reason + "\r\n";
+  for (const auto& [name, value] : made.headers) answer += name + ": " + value + "\r\n";
+  const bool bodyless = made.status == 204 || made.status == 304 || made.status < 200;
+  if (!bodyless) answer += "Content-Length: " + std::to_string(made.body.size()) + "\r\n";
+  answer += "Connection: close\r\n\r\n";
+  if (!bodyless && request.method != "HEAD") answer += made.body;
   [[maybe_unused]] const ssize_t n = send(client, answer.data(), answer.size(), MSG_NOSIGNAL);
   std::lock_guard lock(mutex_);
   ++answered_;

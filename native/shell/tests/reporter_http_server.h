@@ -6,6 +6,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -25,6 +26,14 @@ struct Request {
   std::optional<std::string> header(std::string_view name) const;
 };
 
+// An answer made to order; Content-Length is added unless the status has no body.
+struct Answer {
+  int status = 200;
+  std::vector<std::pair<std::string, std::string>> headers;
+  std::string body;
+  std::string reason = "Status";
+};
+
 class HttpServer {
 public:
   explicit HttpServer(int status = 200);
@@ -34,6 +43,8 @@ public:
 
   std::string url(std::string_view path = "/sentry") const;
   void set_status(int status);
+  // From now on each request is answered by `answer` instead of the status and "ok".
+  void answer_with(std::function<Answer(const Request&)> answer);
   // From now on each request waits for release() before it is answered, but at most
   // `limit`, so that a test that goes wrong still ends.
   void hold(std::chrono::milliseconds limit);
@@ -57,6 +68,7 @@ private:
   std::condition_variable changed_;
   std::vector<Request> requests_;
   int status_;
+  std::function<Answer(const Request&)> answer_;
   std::optional<std::chrono::milliseconds> hold_limit_;
   bool released_ = false;
   bool holding_ = false;

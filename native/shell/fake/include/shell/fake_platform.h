@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+#include <condition_variable>
 #include <deque>
 #include <functional>
 #include <map>
@@ -100,6 +102,10 @@ public:
   bool end_session(int code = 0);
   // Runs posted tasks until none is left.
   void drain();
+  // send_later's answer may come from a worker thread: run_until waits for it.
+  // Runs posted tasks, waiting for tasks posted from other threads, until `done` holds; false
+  // when `limit` passed first.
+  bool run_until(const std::function<bool()>& done, std::chrono::milliseconds limit);
 
   // From now on open_uri (spawn) fails with this text; none: it succeeds again.
   void fail_open_uri(std::optional<std::string> error) { open_uri_failure_ = std::move(error); }
@@ -128,7 +134,9 @@ private:
 
   PlatformEvents* events_ = nullptr;
   std::map<std::string, Window> windows_;
-  std::mutex tasks_mutex_;  // post() may come from any thread
+  // post() may be called from any thread.
+  std::mutex tasks_mutex_;
+  std::condition_variable tasks_posted_;
   std::deque<std::function<void()>> tasks_;
   std::vector<MessageDialog> message_dialogs_;
   std::vector<FileDialog> save_dialogs_;
