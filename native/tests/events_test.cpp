@@ -108,7 +108,12 @@ public:
                  [this](const shell::Event& e) { clicks.push_back(e.target.value_or("*") + " " + e.payload_text); });
     f.platform.clear_log();
   }
-  ~World() { set_logged_in(false); }
+  // The process-wide state goes back to how a start leaves it, for the tests that follow.
+  ~World() {
+    reset_intercept_exit_for_tests();
+    set_close_source("");
+    set_logged_in(false);
+  }
 
   void act(Source source) {
     switch (source) {
