@@ -23,6 +23,7 @@
 #include "build_settings.h"
 #include "commands.h"
 #include "dotenv.h"
+#include "events.h"
 #include "report.h"
 #include "sentry_util.h"
 #include "shell/app.h"
@@ -275,5 +276,8 @@ int main(int argc, char** argv) {
   zarevo::fill_autostart_commands(commands, app, zarevo::autostart_entry());
   app.set_command_handler(zarevo::command_handler(commands));
   app.set_setup(app_setup_hook);
+  zarevo::install_event_handlers(
+      app, {settings_stores(), [] { return zarevo::is_autostart_enabled(*zarevo::autostart_entry()); },
+            zarevo::load_i18n, zarevo::build::kAccountHost});
   return app.run();
 }

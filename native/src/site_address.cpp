@@ -39,6 +39,9 @@ bool same_site(GUri* uri, GUri* base, bool with_port) {
 }  // namespace
 
 std::optional<std::string> site_address(std::string_view rest) {
+  // "//host/..." stays on the site as an address, but the site hands paths to its router,
+  // where it would name another host.
+  if (rest.starts_with("//")) return std::nullopt;
   const std::string base = web_server_url();
   const std::string joined = base + std::string(rest);
   const Uri uri = parse(joined);

@@ -14,7 +14,7 @@ inline constexpr std::string_view kLinkScheme = "zarevo-plus";
 inline constexpr std::string_view kLinkHost = "app";
 
 // The web base followed directly by `rest` ("" gives the web base itself), when the result
-// parses and stays on the site.
+// parses and stays on the site; a rest starting "//" is refused too.
 std::optional<std::string> site_address(std::string_view rest);
 
 // The site address a link "zarevo-plus://app<rest>" stands for; none for any other link

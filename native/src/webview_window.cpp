@@ -190,4 +190,9 @@ bool intercept_exit() {
   return intercept_exit_flag;
 }
 
+void reset_intercept_exit_for_tests() {
+  const std::lock_guard lock(intercept_exit_mutex);
+  intercept_exit_flag = true;
+}
+
 }  // namespace zarevo

@@ -56,5 +56,7 @@ void exit_app(shell::App& app);
 
 // Whether exit requests are still intercepted: true from the start until exit_app.
 bool intercept_exit();
+// For tests that end the application more than once per process: intercepts exits again.
+void reset_intercept_exit_for_tests();
 
 }  // namespace zarevo

@@ -28,7 +28,7 @@ TEST(SiteAddress, WhatFollowsTheBaseMustKeepTheSitesHost) {
   };
   const Case cases[] = {
       {"", true},          {"/docs", true},       {"/docs?x=1#top", true}, {"?sl=auto", true},
-      {"//evil.com", true},  // a path on the site, not a host
+      {"//evil.com", false},  // the site's router would read a host into it
       {"@evil.com", false},  {"evil.com", false},   {".evil.com", false},    {":1/x", false},
       {"/\\evil.com", false}, {" /docs", false},    {"/do cs", false},       {"/docs\n", false},
   };

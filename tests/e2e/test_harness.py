@@ -3,6 +3,7 @@ the test build's ports, and WebKitGTK's own MiniBrowser proves the driver plumbi
 
 import glob
 import os
+import signal
 import urllib.request
 
 import pytest
@@ -194,6 +195,12 @@ class TestWithMiniBrowser:
         assert len(started) >= 4, "MiniBrowser runs its pages in processes of their own"
         p.stop()
         assert [pid for pid in started if alive(pid)] == []
+        assert not p.running()
+
+    def test_record_exit_reads_how_the_program_ended(self, launch, fake_program):
+        p = launch(fake_program, browser_name="MiniBrowser", record_exit=True)
+        os.kill(p.pid, signal.SIGKILL)
+        assert p.exit_status() == 128 + signal.SIGKILL
         assert not p.running()
 
     def test_a_program_that_dies_at_start_fails_the_start_with_its_output(self, launch, tmp_path):

@@ -74,7 +74,7 @@ void App::reserve_event_prefix(std::string prefix) { reserved_prefixes_.push_bac
 int App::run() { return platform_.run(); }
 
 void App::request_exit(int code) {
-  if (on_exit_requested(code)) platform_.quit(code);
+  if (ask_exit_handlers(code, ExitOrigin::Application)) platform_.quit(code);
 }
 
 void App::exit(int code) { platform_.quit(code); }
@@ -198,8 +198,10 @@ void App::on_theme_changed(const std::string& label, Theme theme) {
   for (auto& handler : window_handlers_) handler(event);
 }
 
-bool App::on_exit_requested(int code) {
-  ExitRequest request{code};
+bool App::on_exit_requested(int code) { return ask_exit_handlers(code, ExitOrigin::System); }
+
+bool App::ask_exit_handlers(int code, ExitOrigin origin) {
+  ExitRequest request{code, false, origin};
   for (auto& handler : exit_handlers_) handler(request);
   return !request.prevented;
 }

@@ -154,6 +154,19 @@ bool FakePlatform::set_position(const std::string& label, Point logical) {
 }
 bool FakePlatform::center(const std::string& label) { return op("center", label, [](Window&) {}); }
 bool FakePlatform::start_dragging(const std::string& label) { return op("drag", label, [](Window&) {}); }
+std::optional<std::string> FakePlatform::title(const std::string& label) const {
+  const auto it = windows_.find(label);
+  if (it == windows_.end()) return std::nullopt;
+  return it->second.title;
+}
+std::optional<bool> FakePlatform::is_fullscreen(const std::string& label) const {
+  const auto it = windows_.find(label);
+  if (it == windows_.end()) return std::nullopt;
+  return it->second.fullscreen;
+}
+bool FakePlatform::set_fullscreen(const std::string& label, bool fullscreen) {
+  return op(fullscreen ? "fullscreen" : "unfullscreen", label, [&](Window& w) { w.fullscreen = fullscreen; });
+}
 
 bool FakePlatform::load_url(const std::string& label, const std::string& url) {
   return op("load " + url, label, [&](Window& w) { w.url = url; });

@@ -349,6 +349,19 @@ TEST_F(AppTest, CloseAndExitRequestsCanBePrevented) {
   EXPECT_EQ(platform.exit_code(), 3);
 }
 
+TEST_F(AppTest, ExitRequestsSayWhetherTheApplicationOrTheSystemAsked) {
+  std::vector<std::pair<int, ExitOrigin>> heard;
+  app.on_exit_request([&](ExitRequest& r) {
+    heard.emplace_back(r.code, r.origin);
+    r.prevent();
+  });
+  app.run();
+  app.request_exit(4);
+  platform.end_session(5);
+  EXPECT_EQ(heard, (std::vector<std::pair<int, ExitOrigin>>{{4, ExitOrigin::Application}, {5, ExitOrigin::System}}));
+  EXPECT_FALSE(platform.exit_code());
+}
+
 TEST_F(AppTest, RunTimeWindowsGetTheirOwnScriptsAndAreNotCreatedTwice) {
   app.run();
   WindowConfig main;

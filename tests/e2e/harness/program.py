@@ -105,6 +105,7 @@ class Program:
         env: dict[str, str] | None = None,
         command_timeout: float = 60,
         script_timeout: float = 10,
+        record_exit: bool = False,
     ) -> None:
         self.desktop = desktop
         self.binary = Path(binary)
@@ -120,6 +121,9 @@ class Program:
         self.stderr_log = self.work / "stderr.log"
         self.driver_log = self.work / "driver.log"
         self._pidfile = self.work / "program.pid"
+        # With record_exit the launcher stays as the program's parent to note how it ended.
+        self.record_exit = record_exit
+        self._exitfile = self.work / "program.exit"
         self.driver = None
         self._driver_proc: Child | None = None
         self._console: _Console | None = None
@@ -148,11 +152,26 @@ class Program:
         # gives it the console for stdout and a file for stderr.
         q = shlex.quote
         launcher = self.work / "launch.sh"
-        launcher.write_text(
-            "#!/bin/sh\n"
-            f"echo $$ > {q(str(self._pidfile))}\n"
-            f"exec {q(str(self.binary))} \"$@\" </dev/null >{q(self._console.path)} 2>>{q(str(self.stderr_log))}\n"
-        )
+        run = f"{q(str(self.binary))} \"$@\" </dev/null >{q(self._console.path)} 2>>{q(str(self.stderr_log))}"
+        if not self.record_exit:
+            launcher.write_text(f"#!/bin/sh\necho $$ > {q(str(self._pidfile))}\nexec {run}\n")
+        else:
+            # The program is the launcher's child: signals to the launcher are passed on, and a
+            # wait cut short by one is repeated until the program has really ended.
+            launcher.write_text(
+                "#!/bin/sh\n"
+                f"{run} &\n"
+                "child=$!\n"
+                f"echo $child > {q(str(self._pidfile))}\n"
+                "trap 'kill -TERM $child 2>/dev/null' TERM INT HUP\n"
+                "while :; do\n"
+                "  wait $child\n"
+                "  status=$?\n"
+                "  kill -0 $child 2>/dev/null || break\n"
+                "done\n"
+                f"echo $status > {q(str(self._exitfile))}\n"
+                "exit $status\n"
+            )
         launcher.chmod(0o755)
         return launcher
 
@@ -216,6 +235,23 @@ class Program:
             return int(self._pidfile.read_text().strip())
         except (FileNotFoundError, ValueError):
             return None
+
+    def exit_status(self, timeout: float = 20) -> int:
+        """How the program ended (the shell's $?: 128 + n for signal n), waiting for it to end.
+        Needs record_exit."""
+        if not self.record_exit:
+            raise HarnessError("exit_status needs a program started with record_exit=True")
+
+        def ended():
+            try:
+                return self._exitfile.read_text().strip() or None
+            except FileNotFoundError:
+                return None
+
+        try:
+            return int(wait_until(ended, timeout, "the program to end"))
+        except HarnessError as error:
+            raise HarnessError(f"{error}\n{self.report()}") from None
 
     def running(self) -> bool:
         pid = self.pid or self._read_pid()

@@ -26,9 +26,14 @@ struct CloseRequest {
   void prevent() { prevented = true; }
 };
 
+// Who asked to end: the application itself (request_exit), or the system through the
+// platform (a signal, the end of the session), where nobody is there to answer a question.
+enum class ExitOrigin { Application, System };
+
 struct ExitRequest {
   int code = 0;
   bool prevented = false;
+  ExitOrigin origin = ExitOrigin::Application;
   void prevent() { prevented = true; }
 };
 
@@ -119,6 +124,7 @@ private:
   void on_theme_changed(const std::string& label, Theme theme) override;
   bool on_exit_requested(int code) override;
 
+  bool ask_exit_handlers(int code, ExitOrigin origin);
   WindowSpec spec_for(const WindowConfig& window) const;
   std::string page_scripts_for(const WindowConfig& window) const;
   void run_command(Invocation& call);

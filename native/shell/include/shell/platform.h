@@ -96,6 +96,9 @@ public:
   virtual bool set_position(const std::string& label, Point logical) = 0;
   virtual bool center(const std::string& label) = 0;
   virtual bool start_dragging(const std::string& label) = 0;
+  virtual std::optional<std::string> title(const std::string& label) const = 0;
+  virtual std::optional<bool> is_fullscreen(const std::string& label) const = 0;
+  virtual bool set_fullscreen(const std::string& label, bool fullscreen) = 0;
 
   virtual bool load_url(const std::string& label, const std::string& url) = 0;
   virtual std::string url(const std::string& label) const = 0;

@@ -27,6 +27,7 @@ public:
     bool skip_taskbar = false;
     bool closable = true;
     bool resizable = true;
+    bool fullscreen = false;
     std::string title;
     std::string url;
     std::optional<Theme> theme;
@@ -63,6 +64,9 @@ public:
   bool set_position(const std::string& label, Point logical) override;
   bool center(const std::string& label) override;
   bool start_dragging(const std::string& label) override;
+  std::optional<std::string> title(const std::string& label) const override;
+  std::optional<bool> is_fullscreen(const std::string& label) const override;
+  bool set_fullscreen(const std::string& label, bool fullscreen) override;
   bool load_url(const std::string& label, const std::string& url) override;
   std::string url(const std::string& label) const override;
   bool evaluate_script(const std::string& label, const std::string& script) override;

@@ -1,0 +1,97 @@
+"""Closing windows and ending the program as a user and the system do it: Alt+F4 through the
+window manager, and signals to the program's pid."""
+
+from __future__ import annotations
+
+import os
+import signal
+import time
+
+import pytest
+
+from harness import HarnessError
+
+TITLE = "Zarevo Didu"  # untitled declared windows carry the product name
+
+
+def shown(app) -> set[str]:
+    done = app.desktop.run("xdotool", "search", "--onlyvisible", "--name", f"^{TITLE}$")
+    return set(done.stdout.split())
+
+
+def settle(check, timeout: float = 20):
+    """Polls `check` until it gives something true, and gives that; the caller asserts."""
+    deadline = time.monotonic() + timeout
+    while True:
+        value = check()
+        if value or time.monotonic() >= deadline:
+            return value
+        time.sleep(0.1)
+
+
+def one_new_window(app, known: set[str]) -> str:
+    fresh = settle(lambda: shown(app) - known)
+    if len(fresh) != 1:
+        raise HarnessError(f"expected one new window titled {TITLE!r}, got {fresh}\n{app.report()}")
+    return fresh.pop()
+
+
+def close_with_alt_f4(app, window: str) -> None:
+    # The window manager's own binding: it asks the window to close, as its title-bar button does.
+    assert app.desktop.run("xdotool", "windowactivate", "--sync", window).returncode == 0
+    assert app.desktop.run("xdotool", "key", "--clearmodifiers", "alt+F4").returncode == 0
+
+
+@pytest.fixture
+def recorded(program_path, standins, launch):
+    """The program, started so that its exit status can be read."""
+    return launch(program_path, record_exit=True)
+
+
+def test_closing_a_declared_window_hides_it_and_keeps_its_page(app):
+    app.window("welcome")
+    welcome = settle(lambda: shown(app))
+    assert len(welcome) == 1, welcome
+    assert app.invoke("welcome", "update_history_open") == {"ok": True, "value": None}
+    history = one_new_window(app, welcome)
+    app.run_js("history", "window.__kept = 'still here';")
+
+    close_with_alt_f4(app, history)
+    assert settle(lambda: history not in shown(app)), f"history is still shown\n{app.report()}"
+    app.screenshot("history-closed")
+    # Hidden, not gone: the X window is there, unmapped, and the program goes on.
+    info = app.desktop.run("xwininfo", "-id", history)
+    assert info.returncode == 0 and "IsUnMapped" in info.stdout, info.stdout + info.stderr
+    assert app.running()
+    assert shown(app) == welcome
+    assert app.invoke("welcome", "is_logged_in") == {"ok": True, "value": False}
+
+    # Opened again, it is the same page with its state.
+    assert app.invoke("welcome", "update_history_open") == {"ok": True, "value": None}
+    assert settle(lambda: history in shown(app))
+    assert app.run_js("history", "return window.__kept") == "still here"
+
+
+def test_closing_welcome_ends_the_program_with_code_0(recorded):
+    recorded.window("welcome")
+    (welcome,) = settle(lambda: shown(recorded))
+    close_with_alt_f4(recorded, welcome)
+    assert recorded.exit_status() == 0
+    assert not recorded.running()
+
+
+@pytest.mark.parametrize("sig", [signal.SIGTERM, signal.SIGINT, signal.SIGHUP], ids=lambda s: s.name)
+def test_a_signal_ends_the_program_with_code_0_even_with_a_dialog_open(recorded, sig):
+    recorded.window("welcome")
+    (welcome,) = settle(lambda: shown(recorded))
+    assert recorded.invoke("welcome", "update_history_open") == {"ok": True, "value": None}
+    one_new_window(recorded, {welcome})
+    # A native question waiting for an answer must not hold a logout.
+    asked = recorded.run_js("welcome", "return window.confirm('Delete the history?') instanceof Promise")
+    assert asked is True
+    settle(lambda: len(shown(recorded)) == 3)
+    assert len(shown(recorded)) == 3, shown(recorded)
+
+    os.kill(recorded.pid, sig)
+    assert recorded.exit_status() == 0
+    assert not recorded.running()
