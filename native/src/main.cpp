@@ -30,6 +30,7 @@
 #include "listeners.h"
 #include "main_window.h"
 #include "store.h"
+#include "shortcut.h"
 #include "theme.h"
 #include "shell/gtk_platform.h"
 #include "shell/plugins/app.h"
@@ -218,6 +219,7 @@ void app_setup_hook(shell::App& app) {
   }
 
   if (!platform.show("welcome")) zarevo::fatal("setup: the welcome window cannot be shown");
+  zarevo::listen_global_event(app, settings_stores());
 }
 
 }  // namespace
@@ -274,6 +276,7 @@ int main(int argc, char** argv) {
   zarevo::fill_window_commands(commands, app);
   zarevo::fill_browser_commands(commands, app);
   zarevo::fill_autostart_commands(commands, app, zarevo::autostart_entry());
+  zarevo::fill_shortcut_commands(commands, app);
   app.set_command_handler(zarevo::command_handler(commands));
   app.set_setup(app_setup_hook);
   zarevo::install_event_handlers(

@@ -315,3 +315,36 @@ std::vector<std::string> FakePlatform::dispatched(const std::string& label) cons
 }
 
 }  // namespace shell
+
+namespace shell {
+
+std::optional<std::string> FakePlatform::watch_global_keys(std::vector<std::string> keys, GlobalKeyHandler on_key) {
+  std::string line = "watch_global_keys";
+  for (const auto& key : keys) line += " " + key;
+  record(line);
+  if (watch_failure_) return watch_failure_;
+  key_watcher_ = std::move(on_key);
+  return std::nullopt;
+}
+
+bool FakePlatform::press_global_key(const GlobalKey& key) {
+  if (!key_watcher_) return false;
+  key_watcher_(key);
+  return true;
+}
+
+void FakePlatform::read_clipboard_text(std::function<void(std::optional<std::string>)> done) {
+  record("read_clipboard_text");
+  post([done = std::move(done), text = clipboard_text_] { done(text); });
+}
+
+bool FakePlatform::present(const std::string& label, std::uint32_t time) {
+  return op("present", label, [time, this](Window& w) {
+    w.visible = true;
+    w.minimized = false;
+    w.focused = true;
+    log_.back() += " " + std::to_string(time);
+  });
+}
+
+}  // namespace shell

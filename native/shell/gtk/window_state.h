@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "shell/gtk_platform.h"
+#include "key_watcher.h"
 #include "system_theme.h"
 
 namespace shell {
@@ -43,6 +44,7 @@ struct GtkPlatform::Impl {
   std::optional<Theme> app_theme;  // none: the system's
   std::vector<Image> icons;  // the default window icon, in every size given
   std::map<std::string, std::string> user_agents;  // near form → exact text, for new web processes
+  std::unique_ptr<KeyWatcher> key_watcher;
 
   void start();
   void stop();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -37,6 +38,15 @@ struct WindowSpec {
 };
 
 enum class LoadPhase { Started, Committed, Finished };
+
+// One key press or release of any program on the display. `key` is the index of the key in
+// the list the watcher was given, or -1 for any other key, whose identity is not passed on.
+struct GlobalKey {
+  int key = -1;
+  bool released = false;
+  std::uint32_t time = 0;  // the display server's time stamp in ms; it wraps around
+};
+using GlobalKeyHandler = std::function<void(const GlobalKey&)>;
 
 // What a backend reports back. The application core implements it; every call arrives on
 // the event-loop thread.
@@ -124,6 +134,17 @@ public:
   virtual void show_message(const MessageDialog& dialog, MessageAnswer done) = 0;
   virtual void show_save_dialog(const FileDialog& dialog, SaveAnswer done) = 0;
   virtual void show_open_dialog(const FileDialog& dialog, OpenAnswer done) = 0;
+  // Watches the presses and releases of every program on the display for the life of the
+  // platform. `keys` are key names as the windowing system spells them ("Control_L", "c");
+  // `on_key` runs on the watcher's own thread, in the order of the events. Answers why the
+  // keys cannot be watched, or none.
+  virtual std::optional<std::string> watch_global_keys(std::vector<std::string> keys, GlobalKeyHandler on_key) = 0;
+  // The text of the clipboard, asked for without blocking; `done` hears on the event-loop
+  // thread the text, or none when the clipboard holds no text.
+  virtual void read_clipboard_text(std::function<void(std::optional<std::string>)> done) = 0;
+  // Shows, unminimises and raises a window with the time stamp of the user's input that
+  // asked for it, so the window manager's focus-stealing rules let it through.
+  virtual bool present(const std::string& label, std::uint32_t time) = 0;
 };
 
 }  // namespace shell

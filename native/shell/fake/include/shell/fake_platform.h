@@ -81,6 +81,12 @@ public:
   void show_message(const MessageDialog& dialog, MessageAnswer done) override;
   void show_save_dialog(const FileDialog& dialog, SaveAnswer done) override;
   void show_open_dialog(const FileDialog& dialog, OpenAnswer done) override;
+  // Recorded as "watch_global_keys <keys joined by blanks>"; press_global_key() feeds it.
+  std::optional<std::string> watch_global_keys(std::vector<std::string> keys, GlobalKeyHandler on_key) override;
+  // Answers, as a posted task, with what set_clipboard_text() put there.
+  void read_clipboard_text(std::function<void(std::optional<std::string>)> done) override;
+  // Recorded as "present <label> <time>".
+  bool present(const std::string& label, std::uint32_t time) override;
 
   // --- What a test can do -------------------------------------------------------------
   Window* window(const std::string& label);
@@ -128,6 +134,13 @@ public:
   bool answer_save(std::optional<std::string> path);
   bool answer_open(std::vector<std::string> paths);
 
+  // The clipboard's text; none: it holds no text.
+  void set_clipboard_text(std::optional<std::string> text) { clipboard_text_ = std::move(text); }
+  // From now on watch_global_keys fails with this text; none: it succeeds again.
+  void fail_watch_global_keys(std::optional<std::string> error) { watch_failure_ = std::move(error); }
+  // A program on the display gets a key event; false while nothing watches.
+  bool press_global_key(const GlobalKey& key);
+
   std::optional<int> exit_code() const { return exit_code_; }
   // Events delivered to a window's page listeners (payloads of __dispatch calls).
   std::vector<std::string> dispatched(const std::string& label) const;
@@ -155,6 +168,9 @@ private:
   std::optional<Image> icon_;
   std::optional<std::string> open_uri_failure_;
   std::optional<std::string> spawn_failure_;
+  std::optional<std::string> clipboard_text_;
+  std::optional<std::string> watch_failure_;
+  GlobalKeyHandler key_watcher_;
 };
 
 }  // namespace shell

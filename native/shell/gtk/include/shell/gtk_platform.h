@@ -76,6 +76,9 @@ public:
   void show_message(const MessageDialog& dialog, MessageAnswer done) override;
   void show_save_dialog(const FileDialog& dialog, SaveAnswer done) override;
   void show_open_dialog(const FileDialog& dialog, OpenAnswer done) override;
+  std::optional<std::string> watch_global_keys(std::vector<std::string> keys, GlobalKeyHandler on_key) override;
+  void read_clipboard_text(std::function<void(std::optional<std::string>)> done) override;
+  bool present(const std::string& label, std::uint32_t time) override;
 
   struct Impl;
 

@@ -1,0 +1,153 @@
+#include "key_watcher.h"
+
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <X11/Xlib.h>
+#include <X11/Xproto.h>
+#include <X11/extensions/record.h>
+
+#include <array>
+#include <cstdint>
+#include <thread>
+
+namespace shell {
+
+struct KeyWatcher::State {
+  std::vector<KeySym> keysyms;
+  GlobalKeyHandler on_key;
+  Display* control = nullptr;  // context set-up and keyboard mapping
+  Display* data = nullptr;     // given over to the recorded events
+  XRecordContext context = 0;
+  int wake_fd = -1;
+  std::array<int, 256> key_of_code{};
+  std::thread thread;
+
+  ~State() {
+    if (context) XRecordFreeContext(control, context);
+    if (data) XCloseDisplay(data);
+    if (control) XCloseDisplay(control);
+    if (wake_fd >= 0) close(wake_fd);
+  }
+
+  // Keycodes follow the keyboard mapping, which programs (xdotool among them) may change.
+  void map_keys() {
+    key_of_code.fill(-1);
+    int min = 0, max = 0;
+    XDisplayKeycodes(control, &min, &max);
+    int per_code = 0;
+    KeySym* syms = XGetKeyboardMapping(control, static_cast<KeyCode>(min), max - min + 1, &per_code);
+    if (!syms) return;
+    for (int code = min; code <= max && code < 256; ++code) {
+      const KeySym first = syms[(code - min) * per_code];
+      for (std::size_t i = 0; i < keysyms.size(); ++i) {
+        if (first == keysyms[i]) key_of_code[code] = static_cast<int>(i);
+      }
+    }
+    XFree(syms);
+  }
+
+  static void on_record(XPointer closure, XRecordInterceptData* record) {
+    auto* self = reinterpret_cast<State*>(closure);
+    if (record->category == XRecordFromServer && record->data_len * 4 >= sizeof(xEvent)) {
+      const auto* event = reinterpret_cast<const xEvent*>(record->data);
+      const int type = event->u.u.type & 0x7f;
+      if (type == KeyPress || type == KeyRelease) {
+        GlobalKey key;
+        key.key = self->key_of_code[event->u.u.detail];
+        key.released = type == KeyRelease;
+        key.time = static_cast<std::uint32_t>(event->u.keyButtonPointer.time);
+        self->on_key(key);
+      }
+    }
+    XRecordFreeData(record);
+  }
+
+  void run() {
+    std::array<pollfd, 3> fds{{{ConnectionNumber(data), POLLIN, 0},
+                               {ConnectionNumber(control), POLLIN, 0},
+                               {wake_fd, POLLIN, 0}}};
+    for (;;) {
+      XRecordProcessReplies(data);
+      while (XPending(control) > 0) {
+        XEvent event;
+        XNextEvent(control, &event);
+        if (event.type == MappingNotify && event.xmapping.request == MappingKeyboard) {
+          XRefreshKeyboardMapping(&event.xmapping);
+          map_keys();
+        }
+      }
+      if (poll(fds.data(), fds.size(), -1) < 0) continue;
+      if (fds[2].revents) break;
+      if ((fds[0].revents | fds[1].revents) & (POLLHUP | POLLERR)) break;
+    }
+    XRecordDisableContext(control, context);
+    XSync(control, False);
+  }
+};
+
+std::unique_ptr<KeyWatcher> KeyWatcher::start(std::vector<std::string> keys, GlobalKeyHandler on_key,
+                                              std::string& error) {
+  auto state = std::make_unique<State>();
+  state->on_key = std::move(on_key);
+  for (const auto& name : keys) state->keysyms.push_back(XStringToKeysym(name.c_str()));
+  state->wake_fd = eventfd(0, EFD_CLOEXEC);
+  if (state->wake_fd < 0) {
+    error = "no event descriptor for the key watcher";
+    return nullptr;
+  }
+  state->control = XOpenDisplay(nullptr);
+  state->data = state->control ? XOpenDisplay(nullptr) : nullptr;
+  if (!state->data) {
+    error = "the X display cannot be opened";
+    return nullptr;
+  }
+  int major = 0, minor = 0;
+  if (!XRecordQueryVersion(state->control, &major, &minor)) {
+    error = "the X server has no RECORD extension";
+    return nullptr;
+  }
+  XRecordRange* range = XRecordAllocRange();
+  if (!range) {
+    error = "out of memory";
+    return nullptr;
+  }
+  range->device_events.first = KeyPress;
+  range->device_events.last = KeyRelease;
+  XRecordClientSpec clients = XRecordAllClients;
+  state->context = XRecordCreateContext(state->control, 0, &clients, 1, &range, 1);
+  XFree(range);
+  if (!state->context) {
+    error = "the X server refused a RECORD context";
+    return nullptr;
+  }
+  state->map_keys();
+  XSync(state->control, False);
+  if (!XRecordEnableContextAsync(state->data, state->context, &State::on_record,
+                                 reinterpret_cast<XPointer>(state.get()))) {
+    error = "the X server refused to record";
+    return nullptr;
+  }
+  State* s = state.get();
+  state->thread = std::thread([s] {
+    pthread_setname_np(pthread_self(), "key-watcher");
+    s->run();
+  });
+  return std::unique_ptr<KeyWatcher>(new KeyWatcher(std::move(state)));
+}
+
+KeyWatcher::KeyWatcher(std::unique_ptr<State> state) : state_(std::move(state)) {}
+
+KeyWatcher::~KeyWatcher() {
+  const std::uint64_t one = 1;
+  if (write(state_->wake_fd, &one, sizeof one) < 0) {
+    // Nothing else can wake the thread; leave it to the end of the process.
+    state_->thread.detach();
+    (void)state_.release();
+    return;
+  }
+  state_->thread.join();
+}
+
+}  // namespace shell

@@ -1,0 +1,31 @@
+#pragma once
+
+// Presses and releases of every program on an X display, through the RECORD extension on
+// connections of their own and a thread of its own. Knows nothing of GTK.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "shell/platform.h"
+
+namespace shell {
+
+class KeyWatcher {
+public:
+  // Opens the display named by DISPLAY and starts watching; none, with `error` set, when the
+  // display or its RECORD extension cannot be had.
+  static std::unique_ptr<KeyWatcher> start(std::vector<std::string> keys, GlobalKeyHandler on_key,
+                                           std::string& error);
+  ~KeyWatcher();
+  KeyWatcher(const KeyWatcher&) = delete;
+  KeyWatcher& operator=(const KeyWatcher&) = delete;
+
+  struct State;
+
+private:
+  explicit KeyWatcher(std::unique_ptr<State> state);
+  std::unique_ptr<State> state_;
+};
+
+}  // namespace shell
