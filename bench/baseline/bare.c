@@ -4,9 +4,9 @@
  *
  * --views N     N views in N windows (only the first shown), all in one web process
  *               through related-view, as the program shares one for its own pages.
- * --dir D       serve the files of folder D instead of the built-in page, index.html for a
- * --page P      path that names no file (as the program serves its pages); every view
- *               loads path P (default /).
+ * --dir D       serve the files of folder D instead of the built-in page (index.html for a
+ *               path that names no file, as the program serves its pages).
+ * --page P      with --dir, the path every view loads (default /).
  * --automation  allow WebKitWebDriver (application name "bare-webkit").
  * --loop N      the page times rounds of N awaited round trips itself (one round unmeasured,
  * --rounds R    then R) and prints them as "=> roundtrip: [...]" on stdout, to compare with
