@@ -1,9 +1,12 @@
 /* The baseline: the least a WebKitGTK window with a native message handler needs.
  *
- *   bare [--views N] [--title T] [--automation] [--loop N [--rounds R]]
+ *   bare [--views N] [--title T] [--automation] [--loop N [--rounds R]] [--dir D [--page P]]
  *
  * --views N     N views in N windows (only the first shown), all in one web process
  *               through related-view, as the program shares one for its own pages.
+ * --dir D       serve the files of folder D instead of the built-in page (index.html for a
+ *               path that names no file, as the program serves its pages).
+ * --page P      with --dir, the path every view loads (default /).
  * --automation  allow WebKitWebDriver (application name "bare-webkit").
  * --loop N      the page times rounds of N awaited round trips itself (one round unmeasured,
  * --rounds R    then R) and prints them as "=> roundtrip: [...]" on stdout, to compare with
@@ -43,12 +46,60 @@ static const char kPage[] =
 
 static gboolean automation = FALSE;
 static GtkWidget* first_window = NULL;
+static const char* serve_dir = NULL;
+
+static void finish_with(WebKitURISchemeRequest* request, GBytes* body, const char* mime) {
+  GInputStream* stream = g_memory_input_stream_new_from_bytes(body);
+  webkit_uri_scheme_request_finish(request, stream, (gint64)g_bytes_get_size(body), mime);
+  g_object_unref(stream);
+}
+
+/* A file of serve_dir by the request's path; a path with no such file gets index.html. */
+static void serve_file(WebKitURISchemeRequest* request) {
+  const char* path = webkit_uri_scheme_request_get_path(request);
+  char** parts = g_strsplit(path ? path : "", "/", -1);
+  gboolean inside = TRUE;
+  for (char** p = parts; *p; ++p) {
+    if (strcmp(*p, "..") == 0) inside = FALSE;
+  }
+  g_strfreev(parts);
+  char* file = inside ? g_build_filename(serve_dir, path, NULL) : NULL;
+  if (!file || !g_file_test(file, G_FILE_TEST_IS_REGULAR)) {
+    g_free(file);
+    file = g_build_filename(serve_dir, "index.html", NULL);
+  }
+  char* data = NULL;
+  gsize size = 0;
+  GError* error = NULL;
+  if (!g_file_get_contents(file, &data, &size, &error)) {
+    webkit_uri_scheme_request_finish_error(request, error);
+    g_error_free(error);
+    g_free(file);
+    return;
+  }
+  /* By name, as a server would; the few types a built page holds. */
+  const char* mime = g_str_has_suffix(file, ".html")    ? "text/html"
+                     : g_str_has_suffix(file, ".js")    ? "text/javascript"
+                     : g_str_has_suffix(file, ".css")   ? "text/css"
+                     : g_str_has_suffix(file, ".woff2") ? "font/woff2"
+                     : g_str_has_suffix(file, ".svg")   ? "image/svg+xml"
+                     : g_str_has_suffix(file, ".png")   ? "image/png"
+                                                        : "application/octet-stream";
+  GBytes* body = g_bytes_new_take(data, size);
+  finish_with(request, body, mime);
+  g_bytes_unref(body);
+  g_free(file);
+}
 
 static void on_scheme(WebKitURISchemeRequest* request, gpointer data) {
   (void)data;
-  GInputStream* stream = g_memory_input_stream_new_from_data(kPage, sizeof kPage - 1, NULL);
-  webkit_uri_scheme_request_finish(request, stream, sizeof kPage - 1, "text/html");
-  g_object_unref(stream);
+  if (serve_dir) {
+    serve_file(request);
+    return;
+  }
+  GBytes* body = g_bytes_new_static(kPage, sizeof kPage - 1);
+  finish_with(request, body, "text/html");
+  g_bytes_unref(body);
 }
 
 static gboolean on_message(WebKitUserContentManager* manager, JSCValue* value, WebKitScriptMessageReply* reply,
@@ -128,6 +179,7 @@ int main(int argc, char** argv) {
   int loop = 0;
   int rounds = 1;
   const char* title = "bare-webkit";
+  const char* page = "/";
   for (int i = 1; i < argc; ++i) {
     if (strcmp(argv[i], "--views") == 0 && i + 1 < argc) {
       views = atoi(argv[++i]);
@@ -137,10 +189,15 @@ int main(int argc, char** argv) {
       loop = atoi(argv[++i]);
     } else if (strcmp(argv[i], "--rounds") == 0 && i + 1 < argc) {
       rounds = atoi(argv[++i]);
+    } else if (strcmp(argv[i], "--dir") == 0 && i + 1 < argc) {
+      serve_dir = argv[++i];
+    } else if (strcmp(argv[i], "--page") == 0 && i + 1 < argc) {
+      page = argv[++i];
     } else if (strcmp(argv[i], "--automation") == 0) {
       automation = TRUE;
     } else {
-      fprintf(stderr, "usage: bare [--views N] [--title T] [--automation] [--loop N [--rounds R]]\n");
+      fprintf(stderr,
+              "usage: bare [--views N] [--title T] [--automation] [--loop N [--rounds R]] [--dir D [--page P]]\n");
       return 2;
     }
   }
@@ -157,8 +214,12 @@ int main(int argc, char** argv) {
     g_signal_connect(context, "automation-started", G_CALLBACK(on_automation_started), NULL);
   }
 
-  char uri[96];
-  snprintf(uri, sizeof uri, "bare://localhost/?loop=%d&rounds=%d", loop, rounds);
+  if (page[0] != '/') {
+    fprintf(stderr, "bare: --page must start with /\n");
+    return 2;
+  }
+  char* uri = serve_dir ? g_strconcat("bare://localhost", page, NULL)
+                        : g_strdup_printf("bare://localhost/?loop=%d&rounds=%d", loop, rounds);
   WebKitWebView* anchor = NULL;
   for (int i = 0; i < views; ++i) {
     WebKitWebView* view = new_view(context, anchor);
@@ -168,7 +229,7 @@ int main(int argc, char** argv) {
     gtk_window_set_default_size(GTK_WINDOW(window), 790, 407);
     gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
     gtk_widget_show(GTK_WIDGET(view));
-    webkit_web_view_load_uri(view, i == 0 ? uri : "bare://localhost/");
+    webkit_web_view_load_uri(view, i == 0 || serve_dir ? uri : "bare://localhost/");
     if (i == 0) {
       first_window = window;
       g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), NULL);
@@ -176,5 +237,6 @@ int main(int argc, char** argv) {
   }
   gtk_widget_show(first_window);
   gtk_main();
+  g_free(uri);
   return 0;
 }

@@ -4,7 +4,9 @@
  *   mapwatch REGEX TIMEOUT_SECONDS
  *
  * Prints "ready" once it listens (start the program after that line), then
- * "seen SECONDS WINDOW_ID" and exits 0, or exits 1 after the timeout. Only windows created
+ * "seen SECONDS WINDOW_ID CREATED_REALTIME SEEN_REALTIME" and exits 0, or exits 1 after the
+ * timeout. The last two are the window's creation and the moment it was seen, in seconds on
+ * CLOCK_REALTIME, the clock a page's performance.timeOrigin counts on. Only windows created
  * after "ready" count, so a window left over from an earlier run cannot match.
  */
 
@@ -21,14 +23,17 @@
 #define MAX_WINDOWS 4096
 
 static Window tracked[MAX_WINDOWS];
+static double created[MAX_WINDOWS];
 static int n_tracked;
 static Atom net_wm_name, utf8_string;
 
-static double now(void) {
+static double clock_s(clockid_t clock) {
   struct timespec ts;
-  clock_gettime(CLOCK_MONOTONIC, &ts);
+  clock_gettime(clock, &ts);
   return (double)ts.tv_sec + (double)ts.tv_nsec / 1e9;
 }
+
+static double now(void) { return clock_s(CLOCK_MONOTONIC); }
 
 /* A window may vanish between an event and our questions about it. */
 static int ignore_errors(Display* d, XErrorEvent* e) {
@@ -94,6 +99,7 @@ int main(int argc, char** argv) {
       XNextEvent(d, &e);
       if (e.type == CreateNotify && n_tracked < MAX_WINDOWS) {
         Window w = e.xcreatewindow.window;
+        created[n_tracked] = clock_s(CLOCK_REALTIME);
         tracked[n_tracked++] = w;
         /* Its title may come after it is mapped, and a window manager may reparent it. */
         XSelectInput(d, w, PropertyChangeMask | StructureNotifyMask);
@@ -103,7 +109,7 @@ int main(int argc, char** argv) {
       }
       for (int i = 0; i < n_tracked; ++i) {
         if (matches(d, tracked[i], &re)) {
-          printf("seen %.6f 0x%lx\n", now(), tracked[i]);
+          printf("seen %.6f 0x%lx %.6f %.6f\n", now(), tracked[i], created[i], clock_s(CLOCK_REALTIME));
           fflush(stdout);
           return 0;
         }

@@ -39,6 +39,11 @@ def missing(root: Path, build_program: bool) -> list[tuple[str, str]]:
             gaps.append(("webkit2gtk-4.1 >= 2.40 for building the baseline", "libwebkit2gtk-4.1-dev"))
         if not _ok("pkg-config", "--exists", "x11"):
             gaps.append(("x11 for building mapwatch", "libx11-dev"))
+    if not shutil.which("npx", path="/usr/local/bin:/usr/bin:/bin"):
+        gaps.append(("npx, for building the React baseline page", "npm"))
+    if not (root / "node_modules" / "vite").is_dir():
+        gaps.append(("the pages' packages, for building the React baseline page",
+                     "step: cd " + str(root) + " && npm ci"))
     if build_program:
         if not shutil.which("cmake"):
             gaps.append(("cmake", "cmake"))
@@ -67,6 +72,13 @@ def build_helpers(bench: Path, out: Path, log: Path) -> dict[str, Path]:
     return built
 
 
+def build_react_baseline(root: Path, bench: Path, log: Path) -> Path:
+    """The minimal React page, built by the pages' own Vite into out/react."""
+    _run(["npx", "--no-install", "vite", "build", "--config", str(bench / "baseline" / "react" / "vite.config.ts")],
+         log, cwd=root)
+    return bench / "out" / "react"
+
+
 def build_program(root: Path, build_dir: Path, log: Path) -> None:
     configure = ["cmake", "-S", str(root), "-B", str(build_dir), "-DCMAKE_BUILD_TYPE=RelWithDebInfo",
                  *LOOPBACK_ORIGINS]
@@ -83,11 +95,11 @@ def build_program(root: Path, build_dir: Path, log: Path) -> None:
         _run(compile_, log)
 
 
-def _run(cmd: list[str], log: Path) -> None:
+def _run(cmd: list[str], log: Path, cwd: Path | None = None) -> None:
     with open(log, "ab") as f:
         f.write(("$ " + " ".join(cmd) + "\n").encode())
         f.flush()
-        r = subprocess.run(cmd, stdout=f, stderr=subprocess.STDOUT)
+        r = subprocess.run(cmd, stdout=f, stderr=subprocess.STDOUT, cwd=cwd)
     if r.returncode != 0:
         tail = "\n".join(log.read_text(errors="replace").splitlines()[-25:])
         raise SystemExit(f"build step failed ({r.returncode}): {' '.join(cmd)}\n{tail}\n(full log: {log})")

@@ -50,7 +50,7 @@ class Run:
                                  stdout=subprocess.PIPE, env=env)
         try:
             fd = watch.stdout.fileno()
-            if _line(fd, 10, watch) != "ready":
+            if read_line(fd, 10, watch) != "ready":
                 raise Failure("mapwatch did not start")
             with open(self.stdout, "wb") as out, open(self.stderr, "wb") as err:
                 t0 = time.monotonic()
@@ -66,7 +66,7 @@ class Run:
                                   f"{_tail(self.stderr)}")
                 ready, _, _ = select.select([fd], [], [], min(left, 0.1))
                 if ready:
-                    line = _line(fd, 5, watch)
+                    line = read_line(fd, 5, watch)
                     if line.startswith("seen "):
                         return float(line.split()[1]) - t0
                     raise Failure(f"mapwatch: {line!r}")
@@ -105,7 +105,7 @@ class Run:
             pass
 
 
-def _line(fd: int, timeout: float, child: subprocess.Popen) -> str:
+def read_line(fd: int, timeout: float, child: subprocess.Popen) -> str:
     data = b""
     deadline = time.monotonic() + timeout
     while not data.endswith(b"\n"):
@@ -122,16 +122,36 @@ def _line(fd: int, timeout: float, child: subprocess.Popen) -> str:
     return data.decode().strip()
 
 
+def _tree_pss_kib(pid: int) -> int:
+    return sum((procs.memory_kib(p.pid) or {}).get("pss_kib", 0) for p in procs.tree(pid))
+
+
+def wait_until_steady(pid: int, step: float = 1.0, span: int = 3, growth: float = 0.01, most: float = 30) -> float:
+    """Seconds waited until the tree's PSS grew by less than `growth` over `span` steps: the
+    hidden pages load after the first one, and on a busy machine that takes a while."""
+    t0 = time.monotonic()
+    reads = [_tree_pss_kib(pid)]
+    while time.monotonic() - t0 < most:
+        time.sleep(step)
+        reads.append(_tree_pss_kib(pid))
+        if len(reads) > span and reads[-1] <= reads[-1 - span] * (1 + growth):
+            break
+    return time.monotonic() - t0
+
+
 def launch_and_weigh(desktop: Desktop, argv: list[str], home: Path, name: str, title_regex: str,
                      mapwatch: Path, settle: float) -> dict:
-    """One run: launch time, then the PSS of the tree `settle` seconds after the window showed."""
+    """One run: launch time, then the PSS of the tree at least `settle` seconds after the window
+    showed, once it has stopped growing."""
     run = Run(desktop, argv, home, name)
     try:
         launch = run.start_timed(title_regex, mapwatch)
         time.sleep(settle)
+        steady = wait_until_steady(run.popen.pid)
         if run.popen.poll() is not None:
             raise Failure(f"{name} exited with {run.popen.returncode} while settling\n{_tail(run.stderr)}")
         weight = run.pss()
+        weight["settled_s"] = round(settle + steady, 1)
     finally:
         run.stop()
         # The next run starts on a quiet machine, not during this one's teardown.
