@@ -18,7 +18,7 @@ def test_a_report_reaches_the_update_server_with_its_release(app, standins):
     assert app.invoke("welcome", *TRIGGER) == {"ok": True, "value": None}
     # The pages report to the same path (a session record at each page load).
     report = standins.update.log.wait_for(
-        lambda e: e["path"] == "/sentry" and e["method"] == "POST" and "open_system_settings" in e["body"], 15)
+        lambda e: e["path"] == "/sentry" and e["method"] == "POST" and "open_browser error" in e["body"], 15)
     assert report["headers"]["content-type"] == "text/plain;charset=UTF-8"
     events = events_of(report["body"])
     assert events, report["body"]
