@@ -187,20 +187,6 @@ void register_plugins(shell::App& app) {
   }
 }
 
-// The desktop's colour scheme changed. Every window reports it; the windows are re-themed
-// once, after the last report.
-void subscribe_system_theme(shell::App& app) {
-  auto pending = std::make_shared<bool>(false);
-  app.on_window_event([&app, pending](const shell::WindowEvent& event) {
-    if (event.kind != shell::WindowEventKind::ThemeChanged || *pending) return;
-    *pending = true;
-    app.platform().post([&app, pending] {
-      *pending = false;
-      zarevo::follow_system_theme(app, app.platform().system_theme(), stored_theme());
-    });
-  });
-}
-
 void app_setup_hook(shell::App& app) {
   print_line("version", app.config().version);
   const std::string theme = stored_theme();
@@ -269,7 +255,7 @@ int main(int argc, char** argv) {
   shell::App app(std::move(config), platform, zarevo::access_table());
   app.reserve_event_prefix("deep-link://");
   register_plugins(app);
-  subscribe_system_theme(app);
+  zarevo::follow_system_theme_changes(app, stored_theme);
 
   zarevo::CommandTable commands;
   zarevo::fill_core_commands(commands, app);

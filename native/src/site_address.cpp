@@ -1,39 +1,17 @@
 #include "site_address.h"
 
-#include <glib.h>
-
-#include <algorithm>
-#include <memory>
-
+#include "shell/origin.h"
 #include "utils.h"
 
 namespace zarevo {
 
 namespace {
 
-struct UriFree {
-  void operator()(GUri* uri) const { g_uri_unref(uri); }
-};
-using Uri = std::unique_ptr<GUri, UriFree>;
-
-Uri parse(std::string_view text) {
-  // Blanks and control characters have no place in an address we build.
-  if (std::any_of(text.begin(), text.end(), [](unsigned char c) { return c <= 0x20 || c == 0x7f || c == '\\'; })) {
-    return nullptr;
-  }
-  return Uri(g_uri_parse(std::string(text).c_str(), G_URI_FLAGS_NONE, nullptr));
-}
-
-std::string lower(const char* text) {
-  std::string out = text ? text : "";
-  std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return g_ascii_tolower(c); });
-  return out;
-}
-
-bool same_site(GUri* uri, GUri* base, bool with_port) {
-  return lower(g_uri_get_scheme(uri)) == lower(g_uri_get_scheme(base)) &&
-         lower(g_uri_get_host(uri)) == lower(g_uri_get_host(base)) && !g_uri_get_userinfo(uri) &&
-         (!with_port || g_uri_get_port(uri) == g_uri_get_port(base));
+// An address that names a user before its host is nobody's page of ours.
+std::optional<shell::Address> plain_address(std::string_view url) {
+  auto address = shell::address_of(url);
+  if (!address || address->user_info) return std::nullopt;
+  return address;
 }
 
 }  // namespace
@@ -43,39 +21,37 @@ std::optional<std::string> site_address(std::string_view rest) {
   // where it would name another host.
   if (rest.starts_with("//")) return std::nullopt;
   const std::string base = web_server_url();
-  const std::string joined = base + std::string(rest);
-  const Uri uri = parse(joined);
-  const Uri base_uri = parse(base);
-  if (!uri || !base_uri || !same_site(uri.get(), base_uri.get(), true)) return std::nullopt;
+  std::string joined = base + std::string(rest);
+  const auto address = plain_address(joined);
+  const auto site = shell::origin_of(base);
+  if (!address || !site || address->origin != *site) return std::nullopt;
   return joined;
 }
 
 std::optional<std::string> site_link_target(std::string_view link) {
-  const Uri uri = parse(link);
-  if (!uri || lower(g_uri_get_scheme(uri.get())) != kLinkScheme) return std::nullopt;
-  const char* host = g_uri_get_host(uri.get());
-  if (!host || std::string_view(host) != kLinkHost || g_uri_get_userinfo(uri.get()) || g_uri_get_port(uri.get()) != -1) {
+  const auto address = plain_address(link);
+  if (!address || address->origin != shell::Origin{std::string(kLinkScheme), std::string(kLinkHost), -1}) {
     return std::nullopt;
   }
-  // What follows the host, as the link wrote it.
-  const std::string_view authority_end = link.substr(link.find("://") + 3 + kLinkHost.size());
-  return site_address(authority_end);
+  // What follows the host, as the link wrote it; the host itself exactly as we spell it.
+  const auto host_at = link.find("://") + 3;
+  if (link.substr(host_at, kLinkHost.size()) != kLinkHost) return std::nullopt;
+  return site_address(link.substr(host_at + kLinkHost.size()));
 }
 
 bool is_site_page(std::string_view url) {
-  const Uri uri = parse(url);
-  const Uri base = parse(web_server_url());
-  return uri && base && g_uri_get_host(uri.get()) && same_site(uri.get(), base.get(), false);
+  const auto address = plain_address(url);
+  const auto site = shell::origin_of(web_server_url());
+  return address && site && address->origin.scheme == site->scheme && address->origin.host == site->host;
 }
 
 bool is_site_origin(std::string_view url) {
   if (is_site_page(url)) return true;
-  const Uri uri = parse(url);
-  const Uri base = parse(web_server_url());
-  if (!uri || !base || g_uri_get_userinfo(uri.get())) return false;
-  const std::string host = lower(g_uri_get_host(uri.get()));
-  const std::string suffix = "." + lower(g_uri_get_host(base.get()));
-  return lower(g_uri_get_scheme(uri.get())) == "https" && host.size() > suffix.size() && host.ends_with(suffix);
+  // As the permission sets grant the site's sub-hosts.
+  const auto site = shell::origin_of(web_server_url());
+  const auto sub_hosts = site ? shell::UrlPattern::parse("https://*." + site->host) : std::nullopt;
+  const auto address = plain_address(url);
+  return sub_hosts && address && sub_hosts->matches(*address);
 }
 
 }  // namespace zarevo

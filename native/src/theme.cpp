@@ -1,6 +1,8 @@
 #include "theme.h"
 
+#include <memory>
 #include <string>
+#include <utility>
 
 #include "report.h"
 #include "utils.h"
@@ -30,6 +32,18 @@ void follow_system_theme(shell::App& app, shell::Theme system, std::string_view 
   app.platform().set_app_theme(std::nullopt);
   set_theme_of_all_windows(app, std::nullopt);
   apply_theme_to_all_windows(app, system == shell::Theme::Dark ? "dark" : "light");
+}
+
+void follow_system_theme_changes(shell::App& app, std::function<std::string()> stored) {
+  auto pending = std::make_shared<bool>(false);
+  app.on_window_event([&app, pending, stored = std::move(stored)](const shell::WindowEvent& event) {
+    if (event.kind != shell::WindowEventKind::ThemeChanged || *pending) return;
+    *pending = true;
+    app.platform().post([&app, pending, stored] {
+      *pending = false;
+      follow_system_theme(app, app.platform().system_theme(), stored());
+    });
+  });
 }
 
 }  // namespace zarevo

@@ -122,6 +122,18 @@ TEST_F(ThemeTest, ASystemChangeRethemesUnlessLightOrDarkWasChosen) {
   }
 }
 
+TEST_F(ThemeTest, EveryWindowReportsTheChangeAndThePagesAreRethemedOnce) {
+  std::string stored = "system";
+  follow_system_theme_changes(f.app, [&] { return stored; });
+  f.platform.change_system_theme(Theme::Dark);  // heard by all three windows
+  EXPECT_EQ(f.platform.window("welcome")->scripts, std::vector<std::string>{color_theme_script("dark")});
+  EXPECT_EQ(f.platform.window("main")->scripts, std::vector<std::string>{color_theme_script("dark")});
+
+  stored = "light";  // read when the change comes, not when the watch began
+  f.platform.change_system_theme(Theme::Light);
+  EXPECT_EQ(f.platform.window("main")->scripts.size(), 1u);
+}
+
 // --- click log ---------------------------------------------------------------------------
 
 TEST_F(ThemeTest, ClickCodesReachMainWithCategoryFirst) {

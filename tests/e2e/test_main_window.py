@@ -80,3 +80,29 @@ def test_sign_in_counts_only_when_the_site_in_main_reports_it(app, standins):
     # Signed in: mini is built, hidden, on the site's compact translator.
     standins.site.log.wait_for(lambda e: e["path"] == "/mini", 20)
     assert app.invoke("mini", "plugin:window|is_visible") == {"ok": True, "value": False}
+
+
+BACK_HIDDEN = "const b = document.querySelector('[data-area=\"Back\"]'); return b && b.style.visibility === 'hidden'"
+
+
+def test_the_sites_back_button_is_hidden_only_on_a_fresh_sign_in_page(app, standins):
+    standins.site.auto_continue = False
+    _main_create(app)
+    standins.site.log.wait_for(lambda e: e["path"] == "/login", 20)
+    wait_until(lambda: app.run_js("main", BACK_HIDDEN), 15, "the back button of the sign-in page to hide")
+
+    app.run_js("main", "document.getElementById('continue').click()")
+    standins.site.log.wait_for(lambda e: e["path"] == "/", 20)
+    wait_until(lambda: app.run_js("main", "return location.pathname === '/' && document.readyState === 'complete'"),
+               15, "main to show the site's home page")
+    assert app.run_js("main", BACK_HIDDEN) is False
+
+
+def test_main_reports_its_navigations(app, standins, settings):
+    _main_create(app)
+    standins.site.log.wait_for(lambda e: e["path"] == "/", 20)
+    wait_until(lambda: app.run_js("main", "return document.readyState === 'complete'"), 15, "main's page to load")
+    app.listen("welcome", "onNavigationChanged")
+    app.run_js("main", "history.pushState({}, '', '/voice')")
+    event = wait_until(lambda: app.events("welcome", "onNavigationChanged"), 10, "onNavigationChanged")[-1]
+    assert event["payload"] == {"url": settings.web_origin + "/voice"}

@@ -74,15 +74,22 @@ class SiteStandIn(PageStandIn):
         self.route("GET", "/mini", lambda r: path_page("Stand-in mini", r))
         self.route("GET", "/frame-test", self.frame_test)
 
+    # The site's pages carry a back button, which the program hides on a fresh sign-in page.
+    BACK = "<button data-area='Back'>Back</button>"
+
+    def fallback(self, request: Request) -> Response:
+        return path_page(self.title, request, self.BACK)
+
     def login(self, request: Request) -> Response:
         target = request.arg("url")
         if target is None:
-            return path_page("Stand-in sign-in", request, "<p id='target'></p>")
+            return path_page("Stand-in sign-in", request, "<p id='target'></p>", self.BACK)
         if not is_loopback_target(target):
             return Response(400, f"site: sign-in target off this machine: {target}\n", "text/plain")
         link = f"<a id='continue' href='{html.escape(target, quote=True)}'>Continue</a>"
         script = f"<script>location.replace({json.dumps(target)});</script>" if self.auto_continue else ""
-        return path_page("Stand-in sign-in", request, f"<p id='target'>{html.escape(target)}</p>", link, script)
+        return path_page("Stand-in sign-in", request, f"<p id='target'>{html.escape(target)}</p>", link, self.BACK,
+                         script)
 
     def frame_test(self, request: Request) -> Response:
         """Embeds a page of the frame origin; with ?frame=same one of the site's own."""

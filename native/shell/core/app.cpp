@@ -69,6 +69,15 @@ void App::on_page_load(std::function<void(const PageLoadEvent&)> handler) {
   page_load_handlers_.push_back(std::move(handler));
 }
 
+void App::on_document_gone(std::function<void(const std::string& label)> gone) {
+  on_page_load([gone](const PageLoadEvent& event) {
+    if (event.phase == LoadPhase::Committed) gone(event.label);
+  });
+  on_window_event([gone](const WindowEvent& event) {
+    if (event.kind == WindowEventKind::Destroyed) gone(event.label);
+  });
+}
+
 void App::reserve_event_prefix(std::string prefix) { reserved_prefixes_.push_back(std::move(prefix)); }
 
 int App::run() { return platform_.run(); }

@@ -115,6 +115,7 @@ std::optional<Address> address_of(std::string_view url) {
   address.origin.port = port == -1 ? default_port(address.origin.scheme) : port;
   const char* path = g_uri_get_path(uri.get());
   address.path = (path == nullptr || *path == '\0') ? "/" : path;
+  address.user_info = g_uri_get_userinfo(uri.get()) != nullptr;
   return address;
 }
 

@@ -144,12 +144,19 @@ void GtkPlatform::Impl::apply_app_theme() {
 
 void GtkPlatform::Impl::load_icons() {
   GList* pixbufs = nullptr;
+  GdkPixbuf* largest = nullptr;
   for (const std::string_view png : options.icons) {
     GInputStream* stream = g_memory_input_stream_new_from_data(png.data(), static_cast<gssize>(png.size()), nullptr);
     GdkPixbuf* pixbuf = gdk_pixbuf_new_from_stream(stream, nullptr, nullptr);
     g_object_unref(stream);
     if (!pixbuf) continue;
-    GdkPixbuf* rgba = gdk_pixbuf_get_has_alpha(pixbuf) ? g_object_ref(pixbuf) : gdk_pixbuf_add_alpha(pixbuf, FALSE, 0, 0, 0);
+    if (!largest || gdk_pixbuf_get_width(pixbuf) > gdk_pixbuf_get_width(largest)) largest = pixbuf;
+    pixbufs = g_list_append(pixbufs, pixbuf);
+  }
+  if (largest) {
+    // What a page asks for as the window icon: straight RGBA, rows packed.
+    GdkPixbuf* rgba = gdk_pixbuf_get_has_alpha(largest) ? GDK_PIXBUF(g_object_ref(largest))
+                                                        : gdk_pixbuf_add_alpha(largest, FALSE, 0, 0, 0);
     Image image;
     image.width = gdk_pixbuf_get_width(rgba);
     image.height = gdk_pixbuf_get_height(rgba);
@@ -158,11 +165,10 @@ void GtkPlatform::Impl::load_icons() {
     for (int y = 0; y < image.height; ++y) {
       image.rgba.insert(image.rgba.end(), pixels + y * stride, pixels + y * stride + image.width * 4);
     }
-    icons.push_back(std::move(image));
+    icon = std::move(image);
     g_object_unref(rgba);
-    pixbufs = g_list_append(pixbufs, pixbuf);
+    gtk_window_set_default_icon_list(pixbufs);
   }
-  if (pixbufs) gtk_window_set_default_icon_list(pixbufs);
   g_list_free_full(pixbufs, g_object_unref);
 }
 

@@ -323,15 +323,7 @@ std::optional<Size> GtkPlatform::screen_size() const {
   return Size{static_cast<double>(area.width), static_cast<double>(area.height)};
 }
 
-// The largest size given: what a page would show.
-std::optional<Image> GtkPlatform::default_window_icon() const {
-  const Image* best = nullptr;
-  for (const Image& icon : impl_->icons) {
-    if (!best || icon.width > best->width) best = &icon;
-  }
-  if (!best) return std::nullopt;
-  return *best;
-}
+std::optional<Image> GtkPlatform::default_window_icon() const { return impl_->icon; }
 
 std::optional<double> GtkPlatform::scale_factor(const std::string& label) const {
   NativeWindow* w = impl_->find(label);

@@ -42,7 +42,7 @@ struct GtkPlatform::Impl {
   bool quit_requested = false;
   std::unique_ptr<SystemTheme> system_theme;
   std::optional<Theme> app_theme;  // none: the system's
-  std::vector<Image> icons;  // the default window icon, in every size given
+  std::optional<Image> icon;  // the default window icon, its largest size
   std::map<std::string, std::string> user_agents;  // near form → exact text, for new web processes
   std::unique_ptr<KeyWatcher> key_watcher;
 

@@ -4,48 +4,28 @@
 
 #include <string>
 
-#include "shell/app.h"
-#include "shell/fake_platform.h"
+#include "plugin_app.h"
 #include "shell/plugins/app.h"
 
 namespace shell {
 namespace {
 
+AppConfig config() {
+  AppConfig c;
+  c.product_name = "Zarevo Didu";
+  c.version = "1.10.0";
+  c.identifier = "com.zarevo-plus";
+  return c;
+}
+
 class AppPluginTest : public ::testing::Test {
 protected:
-  AppPluginTest() : app(config(), platform, access) {
-    for (const char* name : {"version", "name", "identifier", "shell_version", "default_window_icon",
-                             "set_app_theme", "supports_multiple_windows"}) {
-      access.allowed[std::string("plugin:app|") + name] = {{{true, ""}, {"*"}, {}, std::nullopt}};
-    }
-    access.allowed["plugin:event|listen"] = {{{true, ""}, {"*"}, {}, std::nullopt}};
-    app.add_plugin(app::plugin());
-    app.run();
-  }
-
-  static AppConfig config() {
-    AppConfig c;
-    c.product_name = "Zarevo Didu";
-    c.version = "1.10.0";
-    c.identifier = "com.zarevo-plus";
-    c.local = {"app", "localhost"};
-    WindowConfig w;
-    w.label = "welcome";
-    w.url = "/welcome";
-    c.windows.push_back(w);
-    return c;
-  }
-
   Reply call(const std::string& command, Json args = Json::object()) {
-    const auto reply =
-        platform.send("welcome", Json{{"cmd", "plugin:app|" + command}, {"payload", std::move(args)}}.dump());
-    EXPECT_TRUE(reply) << command;
-    return reply.value_or(Reply::error("<no answer>"));
+    return f.call("plugin:app|" + command, std::move(args));
   }
 
-  FakePlatform platform;
-  AccessTable access;
-  App app;
+  testing::PluginApp f{{app::plugin()}, config()};
+  FakePlatform& platform = f.platform;
 };
 
 TEST_F(AppPluginTest, NamesAndVersionsComeFromTheConfiguration) {
@@ -55,7 +35,6 @@ TEST_F(AppPluginTest, NamesAndVersionsComeFromTheConfiguration) {
   EXPECT_EQ(call("shell_version").value, app::kShellVersion);
   EXPECT_EQ(call("supports_multiple_windows").value, true);
 }
-
 TEST_F(AppPluginTest, SetAppThemeTakesLightDarkOrNull) {
   struct Case {
     Json theme;
@@ -86,9 +65,10 @@ TEST_F(AppPluginTest, DefaultWindowIconIsItsPixelsOrNull) {
 }
 
 TEST_F(AppPluginTest, OrderedPayloadsKeepTheirMemberOrderForPages) {
-  platform.finish_load("welcome");
-  ASSERT_TRUE(platform.send("welcome", R"({"cmd":"plugin:event|listen","payload":{"event":"e","handler":1}})"));
+  f.allow("plugin:event|listen");
+  ASSERT_TRUE(f.call("plugin:event|listen", {{"event", "e"}, {"handler", 1}}).ok);
   std::vector<Event> heard;
+  auto& app = f.app();
   app.listen("e", [&](const Event& e) { heard.push_back(e); });
   OrderedJson payload;
   payload["zqj"] = "desktop";

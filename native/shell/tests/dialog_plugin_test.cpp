@@ -5,48 +5,27 @@
 
 #include <tuple>
 
-#include "shell/app.h"
-#include "shell/fake_platform.h"
+#include "plugin_app.h"
 #include "shell/plugins/dialog.h"
 
 namespace shell {
 namespace {
 
-constexpr const char* kCommands[] = {"plugin:dialog|message", "plugin:dialog|save", "plugin:dialog|open"};
+AppConfig config() {
+  AppConfig c;
+  c.product_name = "Zarevo Didu";
+  return c;
+}
 
 class DialogPluginTest : public ::testing::Test {
 protected:
-  DialogPluginTest() : app(config(), platform, access) {
-    app.add_plugin(dialog::plugin());
-    app.run();
-  }
-
-  static AccessTable table() {
-    AccessTable t;
-    for (const char* key : kCommands) t.allowed[key] = {{{true, ""}, {"*"}, {}, std::nullopt}};
-    return t;
-  }
-
-  static AppConfig config() {
-    AppConfig c;
-    c.product_name = "Zarevo Didu";
-    c.local = {"app", "localhost"};
-    WindowConfig w;
-    w.label = "welcome";
-    w.url = "/welcome";
-    c.windows.push_back(w);
-    return c;
-  }
-
   // The call as the page makes it; its answer slot fills once the dialog is closed.
   std::shared_ptr<std::optional<Reply>> call(const std::string& cmd, Json args) {
-    const Json message = {{"cmd", "plugin:dialog|" + cmd}, {"payload", std::move(args)}};
-    return platform.send_later("welcome", message.dump(), "app://localhost/welcome");
+    return f.call_later("plugin:dialog|" + cmd, std::move(args));
   }
 
-  FakePlatform platform;
-  AccessTable access = table();
-  App app;
+  testing::PluginApp f{{dialog::plugin()}, config()};
+  FakePlatform& platform = f.platform;
 };
 
 TEST_F(DialogPluginTest, MessageWaitsForTheUserAndAnswersWhetherOkWasChosen) {

@@ -2,9 +2,12 @@
 
 // Test support: the application core on the recording platform with one visible window of
 // the embedded pages, "welcome", whose page may call every command of the plugins it is given.
+// A configuration may be given; without windows of its own it gets "welcome".
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -16,13 +19,14 @@ namespace shell::testing {
 
 class PluginApp {
 public:
-  explicit PluginApp(std::vector<Plugin> plugins) {
-    WindowConfig welcome;
-    welcome.label = "welcome";
-    welcome.url = "/welcome";
-    AppConfig config;
+  explicit PluginApp(std::vector<Plugin> plugins, AppConfig config = {}) {
+    if (config.windows.empty()) {
+      WindowConfig welcome;
+      welcome.label = "welcome";
+      welcome.url = "/welcome";
+      config.windows = {welcome};
+    }
     config.local = {"app", "localhost"};
-    config.windows = {welcome};
     for (const auto& plugin : plugins) {
       for (const auto& command : plugin.commands) {
         access_.allowed["plugin:" + plugin.name + "|" + command.name] = {{{true, ""}, {"*"}, {}, std::nullopt}};
@@ -36,11 +40,19 @@ public:
 
   // The page calls "plugin:<plugin>|<command>" and is answered.
   Reply call(const std::string& command, Json args = Json::object()) {
-    const Json message = {{"cmd", command}, {"payload", std::move(args)}};
-    auto reply = platform.send("welcome", message.dump(), "app://localhost/welcome");
+    auto reply = *call_later(command, std::move(args));
     EXPECT_TRUE(reply) << command << " was not answered";
     return reply.value_or(Reply::error("<no answer>"));
   }
+
+  // The same for a command that answers later: the slot fills when it does.
+  std::shared_ptr<std::optional<Reply>> call_later(const std::string& command, Json args = Json::object()) {
+    const Json message = {{"cmd", command}, {"payload", std::move(args)}};
+    return platform.send_later("welcome", message.dump(), "app://localhost/welcome");
+  }
+
+  // Lets welcome's page call one more command (one that no given plugin serves).
+  void allow(const std::string& key) { access_.allowed[key] = {{{true, ""}, {"*"}, {}, std::nullopt}}; }
 
   App& app() { return *app_; }
 

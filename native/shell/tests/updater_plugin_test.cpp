@@ -8,8 +8,7 @@
 #include <optional>
 
 #include "reporter_http_server.h"
-#include "shell/app.h"
-#include "shell/fake_platform.h"
+#include "plugin_app.h"
 #include "shell/plugins/updater.h"
 
 namespace shell::updater {
@@ -28,20 +27,8 @@ AppConfig updater_config(Json endpoints, bool active = true) {
   c.product_name = "Test";
   c.version = "1.10.0";
   c.identifier = "test.app";
-  c.local = {"app", "localhost"};
-  WindowConfig w;
-  w.label = "welcome";
-  w.url = "/welcome";
-  c.windows.push_back(w);
   c.plugin_settings = {{"updater", {{"active", active}, {"endpoints", std::move(endpoints)}, {"pubkey", "key"}}}};
   return c;
-}
-
-AccessTable updater_table() {
-  AccessTable t;
-  for (const char* c : {"check", "download", "install", "download_and_install"})
-    t.allowed[std::string("plugin:updater|") + c] = {{{true, ""}, {"welcome"}, {}, std::nullopt}};
-  return t;
 }
 
 Json manifest(const std::string& version, Json platforms = nullptr) {
@@ -62,15 +49,12 @@ protected:
   static Json own_server(const HttpServer& server) { return Json::array({server.url(kPath)}); }
 
   explicit UpdaterPluginTest(const Endpoints& endpoints = own_server, bool active = true) {
-    app.emplace(updater_config(endpoints(server), active), platform, table);
-    app->add_plugin(plugin({"linux", "x86_64"}));
-    app->run();
+    app.emplace(std::vector<Plugin>{plugin({"linux", "x86_64"})}, updater_config(endpoints(server), active));
   }
 
   Reply call(const std::string& command, Json args = Json::object()) {
-    const Json message = {{"cmd", "plugin:updater|" + command}, {"payload", std::move(args)}};
-    const auto answer = platform.send_later("welcome", message.dump());
-    EXPECT_TRUE(platform.run_until([&] { return answer->has_value(); }, kPatience)) << command << " unanswered";
+    const auto answer = app->call_later("plugin:updater|" + command, std::move(args));
+    EXPECT_TRUE(app->platform.run_until([&] { return answer->has_value(); }, kPatience)) << command << " unanswered";
     return answer->value_or(Reply::error("no answer"));
   }
 
@@ -79,9 +63,7 @@ protected:
   }
 
   HttpServer server;
-  FakePlatform platform;
-  AccessTable table = updater_table();
-  std::optional<App> app;
+  std::optional<testing::PluginApp> app;
 };
 
 TEST_F(UpdaterPluginTest, NoContentMeansNoUpdate) {

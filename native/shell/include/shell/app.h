@@ -78,6 +78,9 @@ public:
   void on_window_event(std::function<void(const WindowEvent&)> handler);
   void on_exit_request(std::function<void(ExitRequest&)> handler);
   void on_page_load(std::function<void(const PageLoadEvent&)> handler);
+  // `gone(label)` whenever a window's document goes away: another one committed, or the window
+  // destroyed. For state that belongs to one page.
+  void on_document_gone(std::function<void(const std::string& label)> gone);
   // Event names starting with one of these can be emitted by native code only.
   void reserve_event_prefix(std::string prefix);
 

@@ -23,6 +23,7 @@ int default_port(std::string_view scheme);
 struct Address {
   Origin origin;
   std::string path;
+  bool user_info = false;  // the address named a user (and maybe a password) before its host
 };
 
 // Parses an absolute address with GLib's URI parser. Scheme and host are lower-cased; user

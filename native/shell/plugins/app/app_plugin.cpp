@@ -4,6 +4,7 @@
 #include <string>
 
 #include "shell/app.h"
+#include "../theme_choice.h"
 
 namespace shell::app {
 
@@ -20,16 +21,12 @@ void answer_null(Invocation& call, const CommandContext&) { call.resolve(); }
 void set_app_theme(Invocation& call, const CommandContext& context) {
   const Json* args = std::get_if<Json>(&call.payload());
   const Json theme = args && args->is_object() && args->contains("theme") ? (*args)["theme"] : Json(nullptr);
-  std::optional<Theme> chosen;
-  if (theme == "dark") {
-    chosen = Theme::Dark;
-  } else if (theme == "light") {
-    chosen = Theme::Light;
-  } else if (!theme.is_null()) {
-    call.reject("invalid args `theme` for command `set_app_theme`: expected \"light\", \"dark\" or null");
+  const auto chosen = theme_choice(theme);
+  if (!chosen.valid) {
+    call.reject(std::string("invalid args `theme` for command `set_app_theme`: ") + kThemeChoiceExpected);
     return;
   }
-  context.app.platform().set_app_theme(chosen);
+  context.app.platform().set_app_theme(chosen.theme);
   call.resolve();
 }
 

@@ -258,13 +258,8 @@ Plugin plugin(Options options) {
   };
   std::weak_ptr<Updates> weak = updates;
   p.setup = [weak](App& app) {
-    app.on_page_load([weak](const PageLoadEvent& event) {
-      const auto self = weak.lock();
-      if (self && event.phase == LoadPhase::Committed) self->forget(event.label);
-    });
-    app.on_window_event([weak](const WindowEvent& event) {
-      const auto self = weak.lock();
-      if (self && event.kind == WindowEventKind::Destroyed) self->forget(event.label);
+    app.on_document_gone([weak](const std::string& label) {
+      if (const auto self = weak.lock()) self->forget(label);
     });
   };
   return p;

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "shell/app.h"
+#include "../theme_choice.h"
 
 namespace shell::window {
 
@@ -68,17 +69,12 @@ Plugin plugin() {
       command("set_theme",
               [](Invocation& call, Platform& platform, const std::string& label) {
                 const Json* args = args_of(call);
-                const Json value = args && args->contains("value") ? (*args)["value"] : Json(nullptr);
-                std::optional<Theme> theme;
-                if (value == "dark") {
-                  theme = Theme::Dark;
-                } else if (value == "light") {
-                  theme = Theme::Light;
-                } else if (!value.is_null()) {
-                  call.reject("invalid args `value` for command `set_theme`: expected \"light\", \"dark\" or null");
+                const auto theme = theme_choice(args && args->contains("value") ? (*args)["value"] : Json(nullptr));
+                if (!theme.valid) {
+                  call.reject(std::string("invalid args `value` for command `set_theme`: ") + kThemeChoiceExpected);
                   return;
                 }
-                answer(call, platform.set_theme(label, theme), label);
+                answer(call, platform.set_theme(label, theme.theme), label);
               }),
       command("hide", [](Invocation& call, Platform& platform,
                          const std::string& label) { answer(call, platform.hide(label), label); }),
