@@ -47,6 +47,16 @@ struct PageLoadEvent {
   LoadPhase phase = LoadPhase::Started;
 };
 
+// An item of a menu bar or of a tray menu was clicked.
+struct MenuEvent {
+  std::string id;
+};
+
+// The tray icon was activated (its secondary activation: see PlatformEvents).
+struct TrayEvent {
+  std::string id;
+};
+
 // The application's own commands: the names it serves, and the function that serves them.
 struct CommandHandler {
   std::unordered_set<std::string> names;
@@ -73,6 +83,8 @@ public:
   void on_window_event(std::function<void(const WindowEvent&)> handler);
   void on_exit_request(std::function<void(ExitRequest&)> handler);
   void on_page_load(std::function<void(const PageLoadEvent&)> handler);
+  void on_menu_event(std::function<void(const MenuEvent&)> handler);
+  void on_tray_event(std::function<void(const TrayEvent&)> handler);
   // Event names starting with one of these can be emitted by native code only.
   void reserve_event_prefix(std::string prefix);
 
@@ -118,6 +130,8 @@ private:
   void on_page_load(const std::string& label, const std::string& url, LoadPhase phase) override;
   void on_theme_changed(const std::string& label, Theme theme) override;
   bool on_exit_requested(int code) override;
+  void on_menu_item(const std::string& id) override;
+  void on_tray_activated(const std::string& tray_id) override;
 
   WindowSpec spec_for(const WindowConfig& window) const;
   std::string page_scripts_for(const WindowConfig& window) const;
@@ -135,6 +149,8 @@ private:
   std::vector<std::function<void(const WindowEvent&)>> window_handlers_;
   std::vector<std::function<void(ExitRequest&)>> exit_handlers_;
   std::vector<std::function<void(const PageLoadEvent&)>> page_load_handlers_;
+  std::vector<std::function<void(const MenuEvent&)>> menu_handlers_;
+  std::vector<std::function<void(const TrayEvent&)>> tray_handlers_;
   std::vector<std::string> reserved_prefixes_;
   std::vector<PageListener> page_listeners_;
   std::vector<NativeListener> native_listeners_;
