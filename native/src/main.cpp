@@ -20,6 +20,7 @@
 #include "autostart.h"
 #include "browser.h"
 #include "locale.h"
+#include "menu.h"
 #include "build_settings.h"
 #include "commands.h"
 #include "dotenv.h"
@@ -35,6 +36,7 @@
 #include "shell/plugins/os.h"
 #include "shell/plugins/process.h"
 #include "shell/plugins/shell.h"
+#include "shell/plugins/tray.h"
 #include "shell/plugins/window.h"
 #include "utils.h"
 #include "webview_window.h"
@@ -164,10 +166,21 @@ shell::AppConfig generated_config_on_own_thread() {
   return std::move(*job.config);
 }
 
+// The largest of the program's icons: panels scale it down to their own size.
+std::optional<std::string> tray_icon_file() {
+  const shell::Asset* largest = nullptr;
+  for (const auto& icon : zarevo::window_icons().assets()) {
+    if (!largest || icon.size > largest->size) largest = &icon;
+  }
+  if (!largest) return std::nullopt;
+  return zarevo::window_icons().read(largest->path);
+}
+
 void register_plugins(shell::App& app) {
-  // The shell's own window and application commands come before the registered plugins.
+  // The shell's own window, application and tray commands come before the registered plugins.
   app.add_plugin(shell::window::plugin());
   app.add_plugin(shell::app::plugin());
+  app.add_plugin(shell::tray::plugin());
   for (const auto& entry : plugin_table()) {
     if (entry.make) app.add_plugin(entry.make());
   }
@@ -203,6 +216,8 @@ void app_setup_hook(shell::App& app) {
   for (auto& listener : listener_table()) {
     if (listener.handler) app.listen(listener.event, std::move(listener.handler));
   }
+  // The tray icon is hidden until a user signs in.
+  zarevo::setup_menus(app);
 
   if (!platform.show("welcome")) zarevo::fatal("setup: the welcome window cannot be shown");
 }
@@ -227,6 +242,9 @@ int main(int argc, char** argv) {
   print_line("locale", zarevo::system_locale());
 
   shell::AppConfig config = generated_config_on_own_thread();
+  if (config.tray) {
+    if (auto icon = tray_icon_file()) config.tray->icon = std::move(*icon);
+  }
 
   if (!shell::GtkPlatform::init(&argc, &argv)) {
     std::fprintf(stderr, "%s needs an X display (DISPLAY is %s)\n", zarevo::kProductName,
@@ -244,6 +262,8 @@ int main(int argc, char** argv) {
   platform_options.automation = options.automation;
   platform_options.automation_name = "zarevo-didu";
   platform_options.version = zarevo::kVersion;
+  platform_options.app_id = zarevo::kIdentifier;
+  platform_options.runtime_dir = (fs::path(g_get_user_runtime_dir()) / zarevo::kIdentifier).string();
   for (const auto& icon : zarevo::window_icons().assets()) {
     if (const auto png = zarevo::window_icons().read(icon.path)) window_icon_files.push_back(*png);
   }
@@ -259,6 +279,7 @@ int main(int argc, char** argv) {
   zarevo::fill_core_commands(commands, app);
   zarevo::fill_browser_commands(commands, app);
   zarevo::fill_autostart_commands(commands, app, zarevo::autostart_entry());
+  zarevo::fill_menu_commands(commands, app);
   app.set_command_handler(zarevo::command_handler(commands));
   app.set_setup(app_setup_hook);
   return app.run();
