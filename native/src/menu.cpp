@@ -267,6 +267,8 @@ void on_tray_icon_event(shell::App& app, const shell::TrayEvent& event) {
 }
 
 void setup_menus(shell::App& app) {
+  // An indicator is never without a menu: the signed-out one until the first sign-in report.
+  set_tray_menu(app, false);
   hide_tray_icon(app);
   app.on_menu_event([&app](const shell::MenuEvent& event) { on_menu_event(app, event.id); });
   app.on_tray_event([&app](const shell::TrayEvent& event) { on_tray_icon_event(app, event); });

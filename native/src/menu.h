@@ -57,7 +57,8 @@ void on_menu_event(shell::App& app, const std::string& id);
 // The tray icon's activation: main with focus, then the two website views without.
 void on_tray_icon_event(shell::App& app, const shell::TrayEvent& event);
 
-// At start: hides the tray icon (it shows only while signed in) and installs both handlers.
+// At start: gives the tray icon the signed-out menu and hides it (it shows only while signed
+// in), and installs both handlers.
 void setup_menus(shell::App& app);
 
 // Fills listen_update_event.

@@ -443,7 +443,9 @@ TEST(TrayIcon, HiddenAtStartShownAndHiddenWithTheSignInState) {
   ASSERT_NE(tray, nullptr);
   EXPECT_EQ(tray->spec.icon, "PNG");
   EXPECT_FALSE(tray->visible);
-  EXPECT_EQ(platform.log_lines("tray"), (Lines{"tray_create tray", "tray_hide tray"}));
+  EXPECT_EQ(platform.log_lines("tray"), (Lines{"tray_create tray", "tray_menu tray", "tray_hide tray"}));
+  ASSERT_TRUE(tray->menu);
+  EXPECT_NE(shell::find_menu_entry(*tray->menu, "login"), nullptr);
 
   for (bool signed_in : {true, true, false}) {
     set_tray_menu(app, signed_in);
