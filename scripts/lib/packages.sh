@@ -6,7 +6,7 @@
 # and its unit tests.
 ZAREVO_BUILD_PACKAGES=(
   cmake ninja-build g++ pkg-config
-  libgtk-3-dev libwebkit2gtk-4.1-dev libayatana-appindicator3-dev
+  libgtk-3-dev libwebkit2gtk-4.1-dev libayatana-appindicator3-dev libdbusmenu-gtk3-dev
   libxtst-dev libxrandr-dev libx11-dev
   nlohmann-json3-dev libcurl4-openssl-dev libpng-dev libbrotli-dev libsodium-dev
   libgtest-dev

@@ -69,3 +69,4 @@ def test_clicking_settings_in_the_tray_menu_opens_the_settings_window(program, w
                "the settings window to show")
     program.window("setting")
     program.screenshot("settings-from-tray")
+

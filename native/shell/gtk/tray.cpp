@@ -4,6 +4,7 @@
 #include <glib/gstdio.h>
 #include <gtk/gtk.h>
 #include <libayatana-appindicator/app-indicator.h>
+#include <libdbusmenu-gtk/parser.h>
 
 #include <cstdio>
 #include <string>
@@ -19,7 +20,7 @@ struct NativeTray {
   AppIndicator* indicator = nullptr;
   GtkWidget* menu = nullptr;
   // Indicators have no double click: their secondary activation (a middle click) activates
-  // this item, which the menu holds hidden.
+  // this item, which the menu holds and the exported menu does not show.
   GtkWidget* activate_item = nullptr;
   std::string icon_file;
 };
@@ -51,6 +52,15 @@ std::string write_icon(const GtkPlatformOptions& options, const std::string& id,
   return name;
 }
 
+// The indicator activates its target only while the widget is visible, and exports every
+// visible widget of the menu: the target stays visible in GTK and is kept out of the exported
+// menu, which the exporter would otherwise sync back to visible.
+void keep_unexported(DbusmenuMenuitem* item, const gchar* property, GVariant* value, gpointer) {
+  if (g_strcmp0(property, DBUSMENU_MENUITEM_PROP_VISIBLE) != 0) return;
+  if (value && !g_variant_get_boolean(value)) return;
+  dbusmenu_menuitem_property_set_bool(item, DBUSMENU_MENUITEM_PROP_VISIBLE, FALSE);
+}
+
 void on_secondary_activate(GtkMenuItem*, NativeTray* tray) {
   GtkPlatform::Impl* impl = tray->impl;
   const std::string id = tray->id;
@@ -68,8 +78,13 @@ void install_menu(NativeTray* tray, const Menu& menu) {
   tray->activate_item = gtk_menu_item_new();
   g_signal_connect(tray->activate_item, "activate", G_CALLBACK(on_secondary_activate), tray);
   gtk_menu_shell_append(GTK_MENU_SHELL(gtk_menu), tray->activate_item);
+  gtk_widget_show(tray->activate_item);
   app_indicator_set_menu(tray->indicator, GTK_MENU(gtk_menu));
   app_indicator_set_secondary_activate_target(tray->indicator, tray->activate_item);
+  if (DbusmenuMenuitem* exported = dbusmenu_gtk_parse_get_cached_item(tray->activate_item)) {
+    g_signal_connect(exported, DBUSMENU_MENUITEM_SIGNAL_PROPERTY_CHANGED, G_CALLBACK(keep_unexported), nullptr);
+    dbusmenu_menuitem_property_set_bool(exported, DBUSMENU_MENUITEM_PROP_VISIBLE, FALSE);
+  }
   if (tray->menu) gtk_widget_destroy(tray->menu);
   tray->menu = gtk_menu;
 }
