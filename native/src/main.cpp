@@ -33,6 +33,7 @@
 #include "shell/plugins/app.h"
 #include "shell/plugins/autostart.h"
 #include "shell/plugins/dialog.h"
+#include "shell/plugins/menu.h"
 #include "shell/plugins/os.h"
 #include "shell/plugins/process.h"
 #include "shell/plugins/shell.h"
@@ -177,9 +178,11 @@ std::optional<std::string> tray_icon_file() {
 }
 
 void register_plugins(shell::App& app) {
-  // The shell's own window, application and tray commands come before the registered plugins.
+  // The shell's own window, application, menu and tray commands come before the registered
+  // plugins.
   app.add_plugin(shell::window::plugin());
   app.add_plugin(shell::app::plugin());
+  app.add_plugin(shell::menu::plugin());
   app.add_plugin(shell::tray::plugin());
   for (const auto& entry : plugin_table()) {
     if (entry.make) app.add_plugin(entry.make());

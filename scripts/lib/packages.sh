@@ -14,13 +14,13 @@ ZAREVO_BUILD_PACKAGES=(
 
 # The end-to-end tests: X server and window manager, session bus, the WebDriver for WebKitGTK,
 # Debian's Python with selenium and pytest, GLib's D-Bus for Python (the tray watcher), input
-# and clipboard tools, update signing and screenshots; iproute2 brings up loopback in the
-# tests' own network namespace.
+# and clipboard tools, update signing and screenshots, a CJK font for the native menus' texts;
+# iproute2 brings up loopback in the tests' own network namespace.
 ZAREVO_TEST_PACKAGES=(
   xvfb xauth x11-utils openbox dbus iproute2
   webkit2gtk-driver
   python3 python3-selenium python3-pytest python3-pytest-timeout python3-gi gir1.2-glib-2.0
-  xdotool xclip minisign imagemagick
+  xdotool xclip minisign imagemagick fonts-wqy-microhei
 )
 
 # Node.js for the pages, only where no node is on PATH (an existing one is kept).
