@@ -144,13 +144,16 @@ void open_own_window(shell::App& app, const char* label) {
   open_webview_window(app, label, true);
 }
 
+void note_main_visibility(shell::App& app) { set_main_visible_before_capture(is_webview_window_visible(app, "main")); }
+
 // One row per item: its click code (none for login), whether the code goes out after the
-// action instead of before it, and the action.
+// action instead of before it, and the action; `prepare`, when set, runs before the code.
 struct MenuAction {
   std::string_view id;
   const char* code;
   bool log_after;
   void (*run)(shell::App&);
+  void (*prepare)(shell::App&) = nullptr;
 };
 
 constexpr std::array<MenuAction, 16> kActions = {{
@@ -161,7 +164,7 @@ constexpr std::array<MenuAction, 16> kActions = {{
     {"website", "mau.website", false, [](shell::App& a) { go_to(a, "/website"); }},
     // The capture overlays come with the capture feature; until then the item only records
     // main's visibility and its click.
-    {"screen_capture", "mau.capimage", false, [](shell::App&) {}},
+    {"screen_capture", "mau.capimage", false, [](shell::App&) {}, note_main_visibility},
     {"login", nullptr, false, [](shell::App& a) { account_request(a, "login"); }},
     {"logout", "mau.logout", false, [](shell::App& a) { account_request(a, "logout"); }},
     {"move-web", "mau.openweb", false,
@@ -251,7 +254,7 @@ void emit_account_menu_select(shell::App& app, const std::string& target, const 
 void on_menu_event(shell::App& app, const std::string& id) {
   for (const auto& action : kActions) {
     if (action.id != id) continue;
-    if (id == "screen_capture") set_main_visible_before_capture(is_webview_window_visible(app, "main"));
+    if (action.prepare) action.prepare(app);
     if (action.code && !action.log_after) emit_log_click(app, kDesktopClicks, action.code);
     action.run(app);
     if (action.code && action.log_after) emit_log_click(app, kDesktopClicks, action.code);
