@@ -76,6 +76,8 @@ shell::AppConfig generated_context() {
       w.title_bar_style = shell::TitleBarStyle::Overlay;
     }
   }
+  // The icon's pixels come with the program (main), not with the configuration.
+  config.tray = shell::TraySpec{"tray", {}, kProductName, true};
   config.plugin_settings = {
       {"deep-link", {{"desktop", {{"schemes", {"zarevo-plus"}}}}, {"mobile", shell::Json::array()}}},
       {"updater",

@@ -63,6 +63,11 @@ bool history_nav_enabled() {
   return history_nav_enabled_flag;
 }
 
+void set_history_nav_enabled(bool enabled) {
+  const std::lock_guard lock(history_mutex);
+  history_nav_enabled_flag = enabled;
+}
+
 bool from_site_window(const shell::Event& event) {
   const auto& source = event.source;
   if (source.native || source.local) return false;
@@ -91,10 +96,7 @@ void on_navigation_changed(shell::App& app, const shell::Event& event, const Men
     return;
   }
   const bool enabled = history_items_enabled(url);
-  {
-    const std::lock_guard lock(history_mutex);
-    history_nav_enabled_flag = enabled;
-  }
+  set_history_nav_enabled(enabled);
   if (hooks.history_items) hooks.history_items(app, enabled);
 }
 

@@ -20,7 +20,10 @@ shell::Fault read_navigation_event(const shell::Json& value, std::string& out);
 // Whether the back and forward items make sense on `url`: not on the site's home and its
 // query, image and document pages.
 bool history_items_enabled(const std::string& url);
+// The rule of the last navigation report, true at start; the next menu bar reads it. Safe
+// on any thread.
 bool history_nav_enabled();
+void set_history_nav_enabled(bool enabled);
 
 // Only the site itself, in one of its own windows, speaks for the sign-in and navigation.
 bool from_site_window(const shell::Event& event);

@@ -19,31 +19,34 @@
 #include "app_config.h"
 #include "autostart.h"
 #include "browser.h"
-#include "locale.h"
 #include "build_settings.h"
 #include "commands.h"
 #include "dotenv.h"
 #include "events.h"
+#include "listeners.h"
+#include "locale.h"
+#include "main_window.h"
+#include "menu.h"
 #include "report.h"
 #include "sentry_util.h"
-#include "shell/app.h"
-#include "listeners.h"
-#include "main_window.h"
-#include "store.h"
 #include "shortcut.h"
+#include "store.h"
 #include "theme.h"
+#include "utils.h"
+#include "webview_window.h"
+#include "shell/app.h"
 #include "shell/gtk_platform.h"
 #include "shell/plugins/app.h"
 #include "shell/plugins/autostart.h"
 #include "shell/plugins/dialog.h"
 #include "shell/plugins/http.h"
+#include "shell/plugins/menu.h"
 #include "shell/plugins/os.h"
 #include "shell/plugins/process.h"
 #include "shell/plugins/shell.h"
+#include "shell/plugins/tray.h"
 #include "shell/plugins/updater.h"
 #include "shell/plugins/window.h"
-#include "utils.h"
-#include "webview_window.h"
 
 namespace zarevo {
 const shell::AccessTable& access_table();
@@ -95,14 +98,12 @@ struct ListenerEntry {
 };
 
 // What sign-in and navigation reports change in the menus and the tray.
-zarevo::MenuHooks menu_hooks() { return {}; }
-
 std::vector<ListenerEntry> listener_table(shell::App& app) {
   return {
       {"deep-link://new-url", {}},  // on_deep_link
-      {"onLoginChanged", [&app](const shell::Event& e) { zarevo::on_login_changed(app, e, menu_hooks()); }},
+      {"onLoginChanged", [&app](const shell::Event& e) { zarevo::on_login_changed(app, e, zarevo::listener_menu_hooks()); }},
       {"scroll", {}},  // on_scroll
-      {"onNavigationChanged", [&app](const shell::Event& e) { zarevo::on_navigation_changed(app, e, menu_hooks()); }},
+      {"onNavigationChanged", [&app](const shell::Event& e) { zarevo::on_navigation_changed(app, e, zarevo::listener_menu_hooks()); }},
   };
 }
 
@@ -178,10 +179,23 @@ shell::AppConfig generated_config_on_own_thread() {
   return std::move(*job.config);
 }
 
+// The largest of the program's icons: panels scale it down to their own size.
+std::optional<std::string> tray_icon_file() {
+  const shell::Asset* largest = nullptr;
+  for (const auto& icon : zarevo::window_icons().assets()) {
+    if (!largest || icon.size > largest->size) largest = &icon;
+  }
+  if (!largest) return std::nullopt;
+  return zarevo::window_icons().read(largest->path);
+}
+
 void register_plugins(shell::App& app) {
-  // The shell's own window and application commands come before the registered plugins.
+  // The shell's own window, application, menu and tray commands come before the registered
+  // plugins.
   app.add_plugin(shell::window::plugin());
   app.add_plugin(shell::app::plugin());
+  app.add_plugin(shell::menu::plugin());
+  app.add_plugin(shell::tray::plugin());
   for (const auto& entry : plugin_table()) {
     if (entry.make) app.add_plugin(entry.make());
   }
@@ -203,6 +217,8 @@ void app_setup_hook(shell::App& app) {
   for (auto& listener : listener_table(app)) {
     if (listener.handler) app.listen(listener.event, std::move(listener.handler));
   }
+  // The tray icon is hidden until a user signs in.
+  zarevo::setup_menus(app);
 
   if (!platform.show("welcome")) zarevo::fatal("setup: the welcome window cannot be shown");
   zarevo::listen_global_event(app, settings_stores());
@@ -229,6 +245,9 @@ int main(int argc, char** argv) {
   print_line("locale", zarevo::system_locale());
 
   shell::AppConfig config = generated_config_on_own_thread();
+  if (config.tray) {
+    if (auto icon = tray_icon_file()) config.tray->icon = std::move(*icon);
+  }
 
   if (!shell::GtkPlatform::init(&argc, &argv)) {
     std::fprintf(stderr, "%s needs an X display (DISPLAY is %s)\n", zarevo::kProductName,
@@ -246,6 +265,8 @@ int main(int argc, char** argv) {
   platform_options.automation = options.automation;
   platform_options.automation_name = "zarevo-didu";
   platform_options.version = zarevo::kVersion;
+  platform_options.app_id = zarevo::kIdentifier;
+  platform_options.runtime_dir = (fs::path(g_get_user_runtime_dir()) / zarevo::kIdentifier).string();
   for (const auto& icon : zarevo::window_icons().assets()) {
     if (const auto png = zarevo::window_icons().read(icon.path)) window_icon_files.push_back(*png);
   }
@@ -263,6 +284,7 @@ int main(int argc, char** argv) {
   zarevo::fill_browser_commands(commands, app);
   zarevo::fill_autostart_commands(commands, app, zarevo::autostart_entry());
   zarevo::fill_shortcut_commands(commands, app);
+  zarevo::fill_menu_commands(commands, app);
   app.set_command_handler(zarevo::command_handler(commands));
   app.set_setup(app_setup_hook);
   zarevo::install_event_handlers(

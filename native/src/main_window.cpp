@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "app_config.h"
+#include "menu.h"
 #include "report.h"
 #include "site_address.h"
 #include "utils.h"
@@ -154,6 +155,9 @@ void create_main_window(shell::App& app, const std::string& ua) {
   w.user_agent = desktop_user_agent(ua);
   w.init_scripts = {main_script()};
   if (!app.create_window(w)) fatal("main_create: the main window could not be built");
+  if (!app.platform().set_menu_bar("main", build_main_menu(app, false))) {
+    report(Level::Error, "main_create: main refused its menu bar");
+  }
 
   auto theme = get_current_theme(app);
   if (!theme) {

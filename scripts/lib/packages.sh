@@ -6,20 +6,21 @@
 # and its unit tests.
 ZAREVO_BUILD_PACKAGES=(
   cmake ninja-build g++ pkg-config
-  libgtk-3-dev libwebkit2gtk-4.1-dev libayatana-appindicator3-dev
+  libgtk-3-dev libwebkit2gtk-4.1-dev libayatana-appindicator3-dev libdbusmenu-gtk3-dev
   libxtst-dev libxrandr-dev libx11-dev
   nlohmann-json3-dev libcurl4-openssl-dev libpng-dev libbrotli-dev libsodium-dev
   libgtest-dev
 )
 
 # The end-to-end tests: X server and window manager, session bus, the WebDriver for WebKitGTK,
-# Debian's Python with selenium and pytest, input and clipboard tools, update signing and
-# screenshots; iproute2 brings up loopback in the tests' own network namespace.
+# Debian's Python with selenium and pytest, GLib's D-Bus for Python (the tray watcher), input
+# and clipboard tools, update signing and screenshots, a CJK font for the native menus' texts;
+# iproute2 brings up loopback in the tests' own network namespace.
 ZAREVO_TEST_PACKAGES=(
   xvfb xauth x11-utils openbox dbus iproute2
   webkit2gtk-driver
-  python3 python3-selenium python3-pytest python3-pytest-timeout
-  xdotool xclip minisign imagemagick
+  python3 python3-selenium python3-pytest python3-pytest-timeout python3-gi gir1.2-glib-2.0
+  xdotool xclip minisign imagemagick fonts-wqy-microhei
 )
 
 # Node.js for the pages, only where no node is on PATH (an existing one is kept).

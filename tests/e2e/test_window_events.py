@@ -95,3 +95,62 @@ def test_a_signal_ends_the_program_with_code_0_even_with_a_dialog_open(recorded,
     os.kill(recorded.pid, sig)
     assert recorded.exit_status() == 0
     assert not recorded.running()
+
+
+def _sign_in_and_show_main(app) -> str:
+    """Main on the stand-in site, signed in and shown; gives main's X window."""
+    ua = app.run_js("welcome", "return navigator.userAgent")
+    assert app.invoke("welcome", "main_create", {"ua": ua})["ok"]
+    app.standins.site.log.wait_for(lambda e: e["path"] == "/", 20)
+    assert app.emit("main", "onLoginChanged", {"isLogin": True})["ok"]
+    assert settle(lambda: app.invoke("welcome", "is_logged_in")["value"]), app.report()
+    before = shown(app)
+    assert app.invoke("welcome", "show_main")["ok"]
+    assert settle(lambda: app.invoke("main", "plugin:window|is_visible")["value"]), app.report()
+    found = settle(lambda: shown(app) - before)
+    assert len(found) == 1, found
+    return found.pop()
+
+
+def _visible(app, label: str) -> bool:
+    return app.invoke("welcome", "plugin:window|is_visible", {"label": label})["value"]
+
+
+@pytest.mark.parametrize("quit_type", ["background", "answer", "terminate"])
+def test_closing_main_when_signed_in_follows_the_stored_quit_choice(program_path, standins, launch, desktop,
+                                                                    quit_type):
+    folder = desktop.config / "com.zarevo-plus"
+    folder.mkdir(parents=True, exist_ok=True)
+    (folder / "zarevo-plus-store.bin").write_text(f'{{"quitType": "{quit_type}"}}')
+    app = launch(program_path)
+    app.standins = standins
+    main = _sign_in_and_show_main(app)
+
+    close_with_alt_f4(app, main)
+    if quit_type == "background":
+        # Keeps running in the background: main goes, nothing asks.
+        assert settle(lambda: not _visible(app, "main")), app.report()
+        assert not _visible(app, "exit")
+    elif quit_type == "answer":
+        assert settle(lambda: _visible(app, "exit")), app.report()
+        assert not _visible(app, "welcome")
+    else:
+        # Start at logon is off (a fresh autostart folder): the one-time prompt comes first.
+        assert settle(lambda: _visible(app, "auto-start-alert")), app.report()
+        stored = app.invoke("welcome", "plugin:store|get", {"path": "zarevo-plus-store.bin", "key": "skipAutostartAlert"})
+        assert stored["ok"] and stored["value"][0] and stored["value"][1], stored
+    time.sleep(0.5)
+    assert app.running()
+
+
+def test_closing_main_when_signed_out_ends_the_program(recorded, standins):
+    recorded.standins = standins
+    ua = recorded.run_js("welcome", "return navigator.userAgent")
+    assert recorded.invoke("welcome", "main_create", {"ua": ua})["ok"]
+    standins.site.log.wait_for(lambda e: e["path"] == "/", 20)
+    before = shown(recorded)
+    assert recorded.invoke("welcome", "show_main")["ok"]
+    found = settle(lambda: shown(recorded) - before)
+    assert len(found) == 1, found
+    close_with_alt_f4(recorded, found.pop())
+    assert recorded.exit_status() == 0

@@ -77,6 +77,9 @@ void App::on_document_gone(std::function<void(const std::string& label)> gone) {
     if (event.kind == WindowEventKind::Destroyed) gone(event.label);
   });
 }
+void App::on_menu_event(std::function<void(const MenuEvent&)> handler) { menu_handlers_.push_back(std::move(handler)); }
+
+void App::on_tray_event(std::function<void(const TrayEvent&)> handler) { tray_handlers_.push_back(std::move(handler)); }
 
 void App::reserve_event_prefix(std::string prefix) { reserved_prefixes_.push_back(std::move(prefix)); }
 
@@ -154,6 +157,9 @@ void App::on_ready() {
     }
     if (!spec.load_now) deferred_loads_.push_back({w->label, spec.url});
   }
+  if (config_.tray && !platform_.create_tray(*config_.tray)) {
+    std::fprintf(stderr, "shell: cannot create tray icon %s\n", config_.tray->id.c_str());
+  }
   for (auto& plugin : plugins_) {
     if (plugin.setup) plugin.setup(*this);
   }
@@ -213,6 +219,19 @@ bool App::ask_exit_handlers(int code, ExitOrigin origin) {
   ExitRequest request{code, false, origin};
   for (auto& handler : exit_handlers_) handler(request);
   return !request.prevented;
+}
+
+void App::on_menu_item(const std::string& id) {
+  const MenuEvent event{id};
+  // Copy first: a handler may add another.
+  const auto handlers = menu_handlers_;
+  for (const auto& handler : handlers) handler(event);
+}
+
+void App::on_tray_activated(const std::string& tray_id) {
+  const TrayEvent event{tray_id};
+  const auto handlers = tray_handlers_;
+  for (const auto& handler : handlers) handler(event);
 }
 
 // --- Command channel -------------------------------------------------------------------

@@ -303,6 +303,124 @@ bool FakePlatform::answer_open(std::vector<std::string> paths) {
   return answered;
 }
 
+bool FakePlatform::set_menu_bar(const std::string& label, const Menu& menu) {
+  return op("menu_bar", label, [&](Window& w) { w.menu_bar = menu; });
+}
+
+bool FakePlatform::remove_menu_bar(const std::string& label) {
+  Window* w = window(label);
+  if (!w || !w->menu_bar) return false;
+  w->menu_bar.reset();
+  record("remove_menu_bar " + label);
+  return true;
+}
+
+bool FakePlatform::set_menu_item_enabled(const std::string& label, const std::string& id, bool enabled) {
+  Window* w = window(label);
+  if (!w || !w->menu_bar) return false;
+  MenuEntry* entry = find_menu_entry(*w->menu_bar, id);
+  if (!entry) return false;
+  entry->enabled = enabled;
+  record("menu_enabled " + label + " " + id + (enabled ? " on" : " off"));
+  return true;
+}
+
+bool FakePlatform::create_tray(const TraySpec& spec) {
+  if (trays_.contains(spec.id)) return false;
+  Tray t;
+  t.spec = spec;
+  t.visible = spec.visible;
+  t.title = spec.title;
+  trays_.emplace(spec.id, std::move(t));
+  record("tray_create " + spec.id);
+  return true;
+}
+
+FakePlatform::Tray* FakePlatform::tray(const std::string& id) {
+  const auto it = trays_.find(id);
+  return it == trays_.end() ? nullptr : &it->second;
+}
+
+bool FakePlatform::set_tray_menu(const std::string& id, const Menu& menu) {
+  Tray* t = tray(id);
+  if (!t) return false;
+  t->menu = menu;
+  record("tray_menu " + id);
+  return true;
+}
+
+bool FakePlatform::set_tray_visible(const std::string& id, bool visible) {
+  Tray* t = tray(id);
+  if (!t) return false;
+  t->visible = visible;
+  record((visible ? "tray_show " : "tray_hide ") + id);
+  return true;
+}
+
+std::optional<bool> FakePlatform::is_tray_visible(const std::string& id) const {
+  const auto it = trays_.find(id);
+  if (it == trays_.end()) return std::nullopt;
+  return it->second.visible;
+}
+
+bool FakePlatform::set_tray_title(const std::string& id, const std::string& title) {
+  Tray* t = tray(id);
+  if (!t) return false;
+  t->title = title;
+  record("tray_title " + id + " " + title);
+  return true;
+}
+
+namespace {
+bool clickable_item(const std::optional<Menu>& menu, const std::string& id) {
+  if (!menu) return false;
+  const MenuEntry* entry = find_menu_entry(*menu, id);
+  return entry && entry->kind == MenuEntry::Kind::Item && entry->enabled;
+}
+
+const MenuEntry* find_edit(const Menu& menu, EditCommand command) {
+  for (const auto& entry : menu) {
+    if (entry.kind == MenuEntry::Kind::Edit && entry.edit == command) return &entry;
+    if (entry.kind == MenuEntry::Kind::Submenu) {
+      if (const MenuEntry* found = find_edit(entry.entries, command)) return found;
+    }
+  }
+  return nullptr;
+}
+}  // namespace
+
+bool FakePlatform::click_menu_item(const std::string& label, const std::string& id) {
+  Window* w = window(label);
+  if (!w || !clickable_item(w->menu_bar, id)) return false;
+  if (events_) events_->on_menu_item(id);
+  drain();
+  return true;
+}
+
+bool FakePlatform::click_edit_entry(const std::string& label, EditCommand command) {
+  Window* w = window(label);
+  if (!w || !w->menu_bar) return false;
+  const MenuEntry* entry = find_edit(*w->menu_bar, command);
+  if (!entry || !entry->enabled) return false;
+  w->edits.push_back(command);
+  return true;
+}
+
+bool FakePlatform::click_tray_item(const std::string& tray_id, const std::string& id) {
+  Tray* t = tray(tray_id);
+  if (!t || !clickable_item(t->menu, id)) return false;
+  if (events_) events_->on_menu_item(id);
+  drain();
+  return true;
+}
+
+bool FakePlatform::activate_tray(const std::string& tray_id) {
+  if (!trays_.contains(tray_id)) return false;
+  if (events_) events_->on_tray_activated(tray_id);
+  drain();
+  return true;
+}
+
 std::vector<std::string> FakePlatform::dispatched(const std::string& label) const {
   static const std::string prefix = "window.__SHELL__&&window.__SHELL__.__dispatch(";
   std::vector<std::string> out;

@@ -68,6 +68,12 @@ void GtkPlatform::quit(int code) {
 
 void GtkPlatform::post(std::function<void()> task) { post_to_main(std::move(task)); }
 
+void GtkPlatform::Impl::report_menu_item(const std::string& id) {
+  post_to_main([this, id] {
+    if (events) events->on_menu_item(id);
+  });
+}
+
 // --- Impl ------------------------------------------------------------------------------
 
 void GtkPlatform::Impl::start() {
@@ -118,6 +124,7 @@ void GtkPlatform::Impl::stop() {
   for (guint id : signal_sources) g_source_remove(id);
   signal_sources.clear();
   system_theme.reset();
+  remove_trays();
   while (!windows.empty()) destroy(windows.begin()->first);
   for (GtkWidget* w : automation_windows) gtk_widget_destroy(w);
   automation_windows.clear();

@@ -182,8 +182,12 @@ bool GtkPlatform::Impl::create(const WindowSpec& spec) {
     webkit_web_view_set_background_color(w->view, &clear);
   }
 
-  gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(w->view));
+  // A box from the start, so that a menu bar can come and go above the view.
+  w->box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+  gtk_box_pack_end(GTK_BOX(w->box), GTK_WIDGET(w->view), TRUE, TRUE, 0);
+  gtk_container_add(GTK_CONTAINER(window), w->box);
   gtk_widget_show(GTK_WIDGET(w->view));
+  gtk_widget_show(w->box);
 
   NativeWindow* raw = w.get();
   g_signal_connect(window, "realize", G_CALLBACK(on_realize), raw);

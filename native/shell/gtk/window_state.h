@@ -21,12 +21,16 @@ struct NativeWindow {
   std::string label;
   GtkWidget* window = nullptr;
   WebKitWebView* view = nullptr;
+  GtkWidget* box = nullptr;       // the menu bar (when it has one) above the view
+  GtkWidget* menu_bar = nullptr;
   GtkPlatform::Impl* impl = nullptr;
   WindowConfig config;
   bool local = false;
   std::optional<Theme> theme;  // none: follows the system
   std::vector<gint64> crashes;  // times of recent web-process crashes
 };
+
+struct NativeTray;  // tray.cpp
 
 struct GtkPlatform::Impl {
   GtkPlatformOptions options;
@@ -45,6 +49,7 @@ struct GtkPlatform::Impl {
   std::optional<Image> icon;  // the default window icon, its largest size
   std::map<std::string, std::string> user_agents;  // near form → exact text, for new web processes
   std::unique_ptr<KeyWatcher> key_watcher;
+  std::map<std::string, std::shared_ptr<NativeTray>> trays;
 
   void start();
   void stop();
@@ -61,6 +66,14 @@ struct GtkPlatform::Impl {
   void apply_app_theme();
   void load_icons();
   void set_user_agent(WebKitSettings* settings, const std::string& agent);
+  void remove_trays();
+  // An item was clicked: reported once the menu has closed, so that a handler may destroy the
+  // window that holds it.
+  void report_menu_item(const std::string& id);
 };
+
+// Fills a menu bar or a menu with the entries; edit entries act on `window`'s view (none in a
+// tray menu, where they do nothing).
+void fill_menu(GtkMenuShell* shell, const Menu& menu, GtkPlatform::Impl* impl, NativeWindow* window);
 
 }  // namespace shell

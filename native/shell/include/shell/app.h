@@ -52,6 +52,16 @@ struct PageLoadEvent {
   LoadPhase phase = LoadPhase::Started;
 };
 
+// An item of a menu bar or of a tray menu was clicked.
+struct MenuEvent {
+  std::string id;
+};
+
+// The tray icon was activated (its secondary activation: see PlatformEvents).
+struct TrayEvent {
+  std::string id;
+};
+
 // The application's own commands: the names it serves, and the function that serves them.
 struct CommandHandler {
   std::unordered_set<std::string> names;
@@ -81,6 +91,8 @@ public:
   // `gone(label)` whenever a window's document goes away: another one committed, or the window
   // destroyed. For state that belongs to one page.
   void on_document_gone(std::function<void(const std::string& label)> gone);
+  void on_menu_event(std::function<void(const MenuEvent&)> handler);
+  void on_tray_event(std::function<void(const TrayEvent&)> handler);
   // Event names starting with one of these can be emitted by native code only.
   void reserve_event_prefix(std::string prefix);
 
@@ -126,6 +138,8 @@ private:
   void on_page_load(const std::string& label, const std::string& url, LoadPhase phase) override;
   void on_theme_changed(const std::string& label, Theme theme) override;
   bool on_exit_requested(int code) override;
+  void on_menu_item(const std::string& id) override;
+  void on_tray_activated(const std::string& tray_id) override;
 
   bool ask_exit_handlers(int code, ExitOrigin origin);
   WindowSpec spec_for(const WindowConfig& window) const;
@@ -144,6 +158,8 @@ private:
   std::vector<std::function<void(const WindowEvent&)>> window_handlers_;
   std::vector<std::function<void(ExitRequest&)>> exit_handlers_;
   std::vector<std::function<void(const PageLoadEvent&)>> page_load_handlers_;
+  std::vector<std::function<void(const MenuEvent&)>> menu_handlers_;
+  std::vector<std::function<void(const TrayEvent&)>> tray_handlers_;
   std::vector<std::string> reserved_prefixes_;
   std::vector<PageListener> page_listeners_;
   std::vector<NativeListener> native_listeners_;

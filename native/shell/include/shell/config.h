@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "shell/json.h"
+#include "shell/menu.h"
 
 namespace shell {
 
@@ -54,6 +55,8 @@ struct AppConfig {
   std::string dev_url;
   std::vector<WindowConfig> windows;
   Json plugin_settings = Json::object();
+  // Made once the event loop runs, after the declared windows.
+  std::optional<TraySpec> tray;
 };
 
 }  // namespace shell

@@ -9,6 +9,7 @@
 #include "shell/config.h"
 #include "shell/dialogs.h"
 #include "shell/invoke.h"
+#include "shell/menu.h"
 
 namespace shell {
 
@@ -65,6 +66,11 @@ public:
   virtual void on_theme_changed(const std::string& label, Theme theme) = 0;
   // The event loop was asked to end (session end, a signal, the last window gone).
   virtual bool on_exit_requested(int code) = 0;
+  // An item of a menu bar or of a tray menu was clicked (edit entries act in the platform).
+  virtual void on_menu_item(const std::string& id) = 0;
+  // The tray icon's secondary activation: a middle click on an indicator, which has no
+  // double click.
+  virtual void on_tray_activated(const std::string& tray_id) = 0;
 };
 
 // The narrow interface between the shell core and a windowing system. Windows are addressed
@@ -145,6 +151,22 @@ public:
   // Shows, unminimises and raises a window with the time stamp of the user's input that
   // asked for it, so the window manager's focus-stealing rules let it through.
   virtual bool present(const std::string& label, std::uint32_t time) = 0;
+
+  // A menu bar above the window's web view, replacing the one it had.
+  virtual bool set_menu_bar(const std::string& label, const Menu& menu) = 0;
+  // False when the window has none.
+  virtual bool remove_menu_bar(const std::string& label) = 0;
+  // Enables or disables the first entry of the window's menu bar with that id (the bar's own
+  // entries first); false when the window, its bar or the entry is missing.
+  virtual bool set_menu_item_enabled(const std::string& label, const std::string& id, bool enabled) = 0;
+
+  // Tray icons, addressed by id; every operation on an id that names none returns false.
+  virtual bool create_tray(const TraySpec& spec) = 0;
+  virtual bool has_tray(const std::string& id) const = 0;
+  virtual bool set_tray_menu(const std::string& id, const Menu& menu) = 0;
+  virtual bool set_tray_visible(const std::string& id, bool visible) = 0;
+  virtual std::optional<bool> is_tray_visible(const std::string& id) const = 0;
+  virtual bool set_tray_title(const std::string& id, const std::string& title) = 0;
 };
 
 }  // namespace shell

@@ -35,6 +35,15 @@ public:
     Point position;
     Size size;
     std::vector<std::string> scripts;  // evaluated, in order
+    std::optional<Menu> menu_bar;
+    std::vector<EditCommand> edits;  // edit entries clicked in its menu bar, in order
+  };
+
+  struct Tray {
+    TraySpec spec;
+    bool visible = true;
+    std::optional<Menu> menu;
+    std::string title;
   };
 
   void set_events(PlatformEvents* events) override { events_ = events; }
@@ -87,6 +96,18 @@ public:
   void read_clipboard_text(std::function<void(std::optional<std::string>)> done) override;
   // Recorded as "present <label> <time>".
   bool present(const std::string& label, std::uint32_t time) override;
+  // Recorded as "menu_bar <label>", "remove_menu_bar <label>", "menu_enabled <label> <id> on|off".
+  bool set_menu_bar(const std::string& label, const Menu& menu) override;
+  bool remove_menu_bar(const std::string& label) override;
+  bool set_menu_item_enabled(const std::string& label, const std::string& id, bool enabled) override;
+  // Recorded as "tray_create <id>", "tray_menu <id>", "tray_show <id>", "tray_hide <id>",
+  // "tray_title <id> <title>".
+  bool create_tray(const TraySpec& spec) override;
+  bool has_tray(const std::string& id) const override { return trays_.contains(id); }
+  bool set_tray_menu(const std::string& id, const Menu& menu) override;
+  bool set_tray_visible(const std::string& id, bool visible) override;
+  std::optional<bool> is_tray_visible(const std::string& id) const override;
+  bool set_tray_title(const std::string& id, const std::string& title) override;
 
   // --- What a test can do -------------------------------------------------------------
   Window* window(const std::string& label);
@@ -140,6 +161,15 @@ public:
   void fail_watch_global_keys(std::optional<std::string> error) { watch_failure_ = std::move(error); }
   // A program on the display gets a key event; false while nothing watches.
   bool press_global_key(const GlobalKey& key);
+  // The user clicks the entry `id` of the window's menu bar (of the tray's menu): an enabled
+  // item is reported, an enabled edit entry acts on the window; posted tasks run afterwards.
+  // False when there is no such enabled item or edit entry.
+  bool click_menu_item(const std::string& label, const std::string& id);
+  bool click_edit_entry(const std::string& label, EditCommand command);
+  bool click_tray_item(const std::string& tray_id, const std::string& id);
+  // The user activates the tray icon (its secondary activation); false without that icon.
+  bool activate_tray(const std::string& tray_id);
+  Tray* tray(const std::string& id);
 
   std::optional<int> exit_code() const { return exit_code_; }
   // Events delivered to a window's page listeners (payloads of __dispatch calls).
@@ -154,6 +184,7 @@ private:
   // post() may be called from any thread.
   std::mutex tasks_mutex_;
   std::condition_variable tasks_posted_;
+  std::map<std::string, Tray> trays_;
   std::deque<std::function<void()>> tasks_;
   std::vector<MessageDialog> message_dialogs_;
   std::vector<FileDialog> save_dialogs_;

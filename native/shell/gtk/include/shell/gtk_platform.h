@@ -22,6 +22,8 @@ struct GtkPlatformOptions {
   std::string automation_name;       // the browser name a WebDriver session asks for
   std::string version;               // "major.minor.micro"
   std::vector<std::string_view> icons;  // PNG files of the default window icon, any sizes
+  std::string app_id;                // names the tray icons on the session bus
+  std::string runtime_dir;           // private folder for files the desktop reads (tray icons)
 };
 
 // GTK 3 and WebKitGTK 4.1. Call init() before anything else touches GTK.
@@ -79,6 +81,15 @@ public:
   std::optional<std::string> watch_global_keys(std::vector<std::string> keys, GlobalKeyHandler on_key) override;
   void read_clipboard_text(std::function<void(std::optional<std::string>)> done) override;
   bool present(const std::string& label, std::uint32_t time) override;
+  bool set_menu_bar(const std::string& label, const Menu& menu) override;
+  bool remove_menu_bar(const std::string& label) override;
+  bool set_menu_item_enabled(const std::string& label, const std::string& id, bool enabled) override;
+  bool create_tray(const TraySpec& spec) override;
+  bool has_tray(const std::string& id) const override;
+  bool set_tray_menu(const std::string& id, const Menu& menu) override;
+  bool set_tray_visible(const std::string& id, bool visible) override;
+  std::optional<bool> is_tray_visible(const std::string& id) const override;
+  bool set_tray_title(const std::string& id, const std::string& title) override;
 
   struct Impl;
 

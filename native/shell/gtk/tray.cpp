@@ -1,0 +1,157 @@
+// Tray icons as StatusNotifier items (an indicator with a D-Bus menu), which current panels
+// show; the XEmbed tray is left to the indicator library's own fallback.
+
+#include <glib/gstdio.h>
+#include <gtk/gtk.h>
+#include <libayatana-appindicator/app-indicator.h>
+#include <libdbusmenu-gtk/parser.h>
+
+#include <cstdio>
+#include <string>
+
+#include "shell/gtk_platform.h"
+#include "window_state.h"
+
+namespace shell {
+
+struct NativeTray {
+  std::string id;
+  GtkPlatform::Impl* impl = nullptr;
+  AppIndicator* indicator = nullptr;
+  GtkWidget* menu = nullptr;
+  // Indicators have no double click: their secondary activation (a middle click) activates
+  // this item, which the menu holds and the exported menu does not show.
+  GtkWidget* activate_item = nullptr;
+  std::string icon_file;
+};
+
+namespace {
+
+// Panels read the icon from a file: a private folder of the runtime directory, one file per
+// tray, under a name no icon theme uses.
+std::string write_icon(const GtkPlatformOptions& options, const std::string& id, const std::string& png,
+                       std::string& folder) {
+  if (png.empty() || options.runtime_dir.empty()) return {};
+  folder = options.runtime_dir;
+  if (g_mkdir_with_parents(folder.c_str(), 0700) != 0) {
+    std::fprintf(stderr, "shell: cannot make the folder %s for the tray icon\n", folder.c_str());
+    return {};
+  }
+  const std::string name = (options.app_id.empty() ? std::string("shell") : options.app_id) + "-" + id;
+  gchar* path = g_build_filename(folder.c_str(), (name + ".png").c_str(), nullptr);
+  GError* error = nullptr;
+  const bool written = g_file_set_contents_full(path, png.data(), static_cast<gssize>(png.size()),
+                                                G_FILE_SET_CONTENTS_CONSISTENT, 0600, &error);
+  if (!written) {
+    std::fprintf(stderr, "shell: cannot write the tray icon %s: %s\n", path, error->message);
+    g_error_free(error);
+    g_free(path);
+    return {};
+  }
+  g_free(path);
+  return name;
+}
+
+// The indicator activates its target only while the widget is visible, and exports every
+// visible widget of the menu: the target stays visible in GTK and is kept out of the exported
+// menu, which the exporter would otherwise sync back to visible.
+void keep_unexported(DbusmenuMenuitem* item, const gchar* property, GVariant* value, gpointer) {
+  if (g_strcmp0(property, DBUSMENU_MENUITEM_PROP_VISIBLE) != 0) return;
+  if (value && !g_variant_get_boolean(value)) return;
+  dbusmenu_menuitem_property_set_bool(item, DBUSMENU_MENUITEM_PROP_VISIBLE, FALSE);
+}
+
+void on_secondary_activate(GtkMenuItem*, NativeTray* tray) {
+  GtkPlatform::Impl* impl = tray->impl;
+  const std::string id = tray->id;
+  impl->platform->post([impl, id] {
+    if (impl->events) impl->events->on_tray_activated(id);
+  });
+}
+
+// A fresh menu each time: the indicator exports the menu it is given, and GTK menus are
+// cheap to make.
+void install_menu(NativeTray* tray, const Menu& menu) {
+  GtkWidget* gtk_menu = gtk_menu_new();
+  fill_menu(GTK_MENU_SHELL(gtk_menu), menu, tray->impl, nullptr);
+  gtk_widget_show_all(gtk_menu);
+  tray->activate_item = gtk_menu_item_new();
+  g_signal_connect(tray->activate_item, "activate", G_CALLBACK(on_secondary_activate), tray);
+  gtk_menu_shell_append(GTK_MENU_SHELL(gtk_menu), tray->activate_item);
+  gtk_widget_show(tray->activate_item);
+  app_indicator_set_menu(tray->indicator, GTK_MENU(gtk_menu));
+  app_indicator_set_secondary_activate_target(tray->indicator, tray->activate_item);
+  if (DbusmenuMenuitem* exported = dbusmenu_gtk_parse_get_cached_item(tray->activate_item)) {
+    g_signal_connect(exported, DBUSMENU_MENUITEM_SIGNAL_PROPERTY_CHANGED, G_CALLBACK(keep_unexported), nullptr);
+    dbusmenu_menuitem_property_set_bool(exported, DBUSMENU_MENUITEM_PROP_VISIBLE, FALSE);
+  }
+  if (tray->menu) gtk_widget_destroy(tray->menu);
+  tray->menu = gtk_menu;
+}
+
+}  // namespace
+
+void GtkPlatform::Impl::remove_trays() {
+  for (auto& [id, tray] : trays) {
+    app_indicator_set_status(tray->indicator, APP_INDICATOR_STATUS_PASSIVE);
+    g_object_unref(tray->indicator);
+    if (tray->menu) gtk_widget_destroy(tray->menu);
+    if (!tray->icon_file.empty()) g_remove(tray->icon_file.c_str());
+  }
+  trays.clear();
+}
+
+bool GtkPlatform::create_tray(const TraySpec& spec) {
+  if (spec.id.empty() || impl_->trays.contains(spec.id)) return false;
+  auto tray = std::make_shared<NativeTray>();
+  tray->id = spec.id;
+  tray->impl = impl_.get();
+  std::string folder;
+  const std::string icon = write_icon(impl_->options, spec.id, spec.icon, folder);
+  if (!icon.empty()) tray->icon_file = folder + "/" + icon + ".png";
+  const std::string indicator_id = (impl_->options.app_id.empty() ? std::string("shell") : impl_->options.app_id) +
+                                   "-" + spec.id;
+  tray->indicator = icon.empty()
+                        ? app_indicator_new(indicator_id.c_str(), "application-x-executable",
+                                            APP_INDICATOR_CATEGORY_APPLICATION_STATUS)
+                        : app_indicator_new_with_path(indicator_id.c_str(), icon.c_str(),
+                                                      APP_INDICATOR_CATEGORY_APPLICATION_STATUS, folder.c_str());
+  if (!spec.title.empty()) app_indicator_set_title(tray->indicator, spec.title.c_str());
+  // An indicator without a menu is not exported at all.
+  install_menu(tray.get(), {});
+  app_indicator_set_status(tray->indicator,
+                           spec.visible ? APP_INDICATOR_STATUS_ACTIVE : APP_INDICATOR_STATUS_PASSIVE);
+  impl_->trays.emplace(spec.id, std::move(tray));
+  return true;
+}
+
+bool GtkPlatform::has_tray(const std::string& id) const { return impl_->trays.contains(id); }
+
+bool GtkPlatform::set_tray_menu(const std::string& id, const Menu& menu) {
+  const auto it = impl_->trays.find(id);
+  if (it == impl_->trays.end()) return false;
+  install_menu(it->second.get(), menu);
+  return true;
+}
+
+bool GtkPlatform::set_tray_visible(const std::string& id, bool visible) {
+  const auto it = impl_->trays.find(id);
+  if (it == impl_->trays.end()) return false;
+  app_indicator_set_status(it->second->indicator, visible ? APP_INDICATOR_STATUS_ACTIVE : APP_INDICATOR_STATUS_PASSIVE);
+  return true;
+}
+
+std::optional<bool> GtkPlatform::is_tray_visible(const std::string& id) const {
+  const auto it = impl_->trays.find(id);
+  if (it == impl_->trays.end()) return std::nullopt;
+  return app_indicator_get_status(it->second->indicator) != APP_INDICATOR_STATUS_PASSIVE;
+}
+
+bool GtkPlatform::set_tray_title(const std::string& id, const std::string& title) {
+  const auto it = impl_->trays.find(id);
+  if (it == impl_->trays.end()) return false;
+  app_indicator_set_title(it->second->indicator, title.c_str());
+  return true;
+}
+
+}  // namespace shell
