@@ -13,7 +13,9 @@ add_executable(app_tests
   ${CMAKE_CURRENT_LIST_DIR}/system_settings_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/save_file_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/main_window_test.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/listeners_test.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/listeners_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/deep_link_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/dialog_windows_test.cpp)
 target_compile_options(app_tests PRIVATE "SHELL:-iquote ${CMAKE_CURRENT_LIST_DIR}")
 target_link_libraries(app_tests PRIVATE zarevo_app shell_fake GTest::gtest GTest::gtest_main project_warnings)
 gtest_discover_tests(app_tests DISCOVERY_TIMEOUT 60)
