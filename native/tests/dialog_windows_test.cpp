@@ -123,35 +123,16 @@ TEST_F(DialogWindows, AMissingWindowGetsNothingAndIllTypedArgumentsAreRefused) {
   EXPECT_TRUE(f.platform.log().empty());
 }
 
-// A platform whose windows refuse to come forward.
-class RefusingPlatform : public shell::FakePlatform {
-public:
-  bool show(const std::string&) override { return false; }
-  bool focus(const std::string&) override { return false; }
-};
-
-TEST(DialogWindowFailures, ARefusedShowIsReportedAndTheDataStillArrives) {
-  RefusingPlatform platform;
-  shell::AccessTable access;
-  shell::App app{testing::fake_config(), platform, access};
-  for (const char* name : {"error_open", "plugin:event|listen"}) access.allowed[name] = {{{true, ""}, {"*"}, {}, std::nullopt}};
-  CommandTable table;
-  fill_dialog_window_commands(table, app);
-  app.set_command_handler(command_handler(table));
-  shell::WindowConfig w;
-  w.label = "error";
-  w.url = "/error";
-  ASSERT_TRUE(app.create_window(w));
-  const auto send = [&](const Json& message) { return platform.send("error", message.dump()); };
-  ASSERT_TRUE(send({{"cmd", "plugin:event|listen"}, {"payload", {{"event", "onErrorData"}, {"handler", 1}}}})->ok);
-
+TEST_F(DialogWindows, ARefusedShowIsReportedAndTheDataStillArrives) {
+  f.platform.refuse("show", "error");
   CapturedReports reports;
-  const auto reply = send({{"cmd", "error_open"}, {"payload", {{"title", "T"}, {"body", "b"}, {"buttonLabel", "OK"}}}});
-  ASSERT_TRUE(reply);
-  EXPECT_TRUE(reply->ok);
-  EXPECT_EQ(platform.dispatched("error").size(), 1u);
-  ASSERT_FALSE(reports.messages().empty());
-  for (const auto& [level, message] : reports.all()) EXPECT_EQ(level, Level::Error) << message;
+  EXPECT_TRUE(call("error_open", {{"title", "T"}, {"body", "b"}, {"buttonLabel", "OK"}}).ok);
+  EXPECT_EQ(f.platform.dispatched("error").size(), 1u);
+  ASSERT_EQ(reports.all().size(), 1u);
+  EXPECT_EQ(reports.all()[0].first, Level::Error);
+  // The program goes on: the next dialog opens as usual.
+  EXPECT_TRUE(call("setting_open", {{"section", "autoStart"}}).ok);
+  EXPECT_TRUE(f.platform.window("setting")->visible);
 }
 
 }  // namespace

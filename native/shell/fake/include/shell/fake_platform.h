@@ -3,6 +3,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <set>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -104,6 +105,8 @@ public:
   // From now on open_uri (spawn) fails with this text; none: it succeeds again.
   void fail_open_uri(std::optional<std::string> error) { open_uri_failure_ = std::move(error); }
   void fail_spawn(std::optional<std::string> error) { spawn_failure_ = std::move(error); }
+  // From now on that window operation ("show", "focus", …) on that window fails.
+  void refuse(const std::string& what, const std::string& label) { refused_ops_.insert(what + " " + label); }
   // Dialogs in the order they were shown, answered or not.
   const std::vector<MessageDialog>& message_dialogs() const { return message_dialogs_; }
   const std::vector<FileDialog>& save_dialogs() const { return save_dialogs_; }
@@ -143,6 +146,7 @@ private:
   std::optional<Image> icon_;
   std::optional<std::string> open_uri_failure_;
   std::optional<std::string> spawn_failure_;
+  std::set<std::string> refused_ops_;
 };
 
 }  // namespace shell
