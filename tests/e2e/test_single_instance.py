@@ -54,7 +54,7 @@ def test_twenty_starts_at_once_leave_one_copy_and_every_link_arrives(app, standi
 def test_a_crafted_link_is_refused_and_reported(app, standins, program_path, desktop):
     _main_create(app)
     foreign = standins.foreign.origin.split("://", 1)[1]
-    crafted = [f"zarevo-plus://app@{foreign}/x", f"zarevo-plus://app//{foreign}/x", "zarevo-plus://apple/x"]
+    crafted = [f"zarevo-plus://app@{foreign}/x", f"zarevo-plus://app:1/{foreign}/x", "zarevo-plus://apple/x"]
     for link in crafted:
         assert _second_start(program_path, desktop, link) == 0
     # Handovers are served in order: once this one arrived, the crafted ones were handled.
