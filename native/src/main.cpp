@@ -21,6 +21,8 @@
 #include "browser.h"
 #include "build_settings.h"
 #include "commands.h"
+#include "deep_link.h"
+#include "dialog_windows.h"
 #include "dotenv.h"
 #include "events.h"
 #include "listeners.h"
@@ -38,6 +40,7 @@
 #include "shell/gtk_platform.h"
 #include "shell/plugins/app.h"
 #include "shell/plugins/autostart.h"
+#include "shell/plugins/deep_link.h"
 #include "shell/plugins/dialog.h"
 #include "shell/plugins/http.h"
 #include "shell/plugins/menu.h"
@@ -47,6 +50,7 @@
 #include "shell/plugins/tray.h"
 #include "shell/plugins/updater.h"
 #include "shell/plugins/window.h"
+#include "shell/single_instance.h"
 
 namespace zarevo {
 const shell::AccessTable& access_table();
@@ -64,6 +68,22 @@ std::shared_ptr<shell::store::Stores> settings_stores() {
   return stores;
 }
 
+// Taken in main() before anything else starts; none when the program runs unguarded.
+std::unique_ptr<shell::single_instance::Guard>& instance_guard() {
+  static std::unique_ptr<shell::single_instance::Guard> guard;
+  return guard;
+}
+
+void release_instance_guard() {
+  if (instance_guard()) instance_guard()->release();
+}
+
+// The links the program was started with and the schemes it owns; set once in main().
+std::shared_ptr<const shell::deep_link::Links>& deep_links() {
+  static std::shared_ptr<const shell::deep_link::Links> links;
+  return links;
+}
+
 std::string stored_theme() { return zarevo::read_store_string(*settings_stores(), "theme"); }
 
 // The shell's plugins in registration order, which start-up keeps as given. A kind that
@@ -76,17 +96,17 @@ struct PluginEntry {
 std::vector<PluginEntry> plugin_table() {
   return {
       {"start at logon", [] { return shell::autostart::plugin(zarevo::autostart_entry()); }},
-      {"single instance", {}},
+      {"single instance", {}},  // taken in main(), before the platform starts
       {"settings store", [] { return shell::store::plugin(settings_stores()); }},
       {"shell opener", [] { return shell::opener::plugin(); }},
       {"operating-system information",
        [] { return shell::os::plugin([]() -> std::optional<std::string> { return zarevo::system_locale(); }); }},
       {"updater", [] { return shell::updater::plugin(); }},
-      {"process control", [] { return shell::process::plugin(); }},
+      {"process control", [] { return shell::process::plugin(shell::process::this_program(), release_instance_guard); }},
       {"HTTP fetch for pages", [] { return shell::http::plugin(); }},
       {"native dialogs", [] { return shell::dialog::plugin(); }},
       {"clipboard", {}},
-      {"deep links", {}},
+      {"deep links", [] { return shell::deep_link::plugin(deep_links()); }},
   };
 }
 
@@ -100,7 +120,7 @@ struct ListenerEntry {
 // What sign-in and navigation reports change in the menus and the tray.
 std::vector<ListenerEntry> listener_table(shell::App& app) {
   return {
-      {"deep-link://new-url", {}},  // on_deep_link
+      {"deep-link://new-url", [&app](const shell::Event& e) { zarevo::on_deep_link(app, e); }},
       {"onLoginChanged", [&app](const shell::Event& e) { zarevo::on_login_changed(app, e, zarevo::listener_menu_hooks()); }},
       {"scroll", {}},  // on_scroll
       {"onNavigationChanged", [&app](const shell::Event& e) { zarevo::on_navigation_changed(app, e, zarevo::listener_menu_hooks()); }},
@@ -222,12 +242,60 @@ void app_setup_hook(shell::App& app) {
 
   if (!platform.show("welcome")) zarevo::fatal("setup: the welcome window cannot be shown");
   zarevo::listen_global_event(app, settings_stores());
+
+  // Second starts are heard only now that the deep-link listener is in place.
+  if (auto& guard = instance_guard()) {
+    guard->serve([&app](shell::single_instance::Handover handover) {
+      app.platform().post([&app, args = std::move(handover.args)] {
+        zarevo::on_second_instance(app, deep_links().get(), args);
+      });
+    });
+  }
+}
+
+std::vector<std::string> deep_link_schemes(const shell::AppConfig& config) {
+  std::vector<std::string> schemes;
+  const auto settings = config.plugin_settings.find("deep-link");
+  if (settings == config.plugin_settings.end()) return schemes;
+  const auto desktop = settings->find("desktop");
+  if (desktop == settings->end() || !desktop->contains("schemes")) return schemes;
+  for (const auto& scheme : desktop->at("schemes")) {
+    if (scheme.is_string()) schemes.push_back(scheme.get<std::string>());
+  }
+  return schemes;
+}
+
+// Either this copy becomes the one that runs, or it hands its start over and ends (true).
+bool hand_over_to_running_copy(int argc, char** argv) {
+  namespace si = shell::single_instance;
+  si::Handover mine;
+  mine.args.assign(argv, argv + argc);
+  std::error_code ec;
+  mine.cwd = fs::current_path(ec).string();
+  const si::Folder folder = si::private_folder(g_getenv("XDG_RUNTIME_DIR"), zarevo::kIdentifier, getuid());
+  if (folder.error) {
+    std::fprintf(stderr, "single instance: %s; running unguarded\n", folder.error->c_str());
+    return false;
+  }
+  auto guard = si::Guard::acquire(folder.path, mine);
+  switch (guard->role()) {
+    case si::Guard::Role::Handed:
+      return true;
+    case si::Guard::Role::Failed:
+      std::fprintf(stderr, "single instance: %s; running unguarded\n", guard->error().c_str());
+      return false;
+    case si::Guard::Role::First:
+      instance_guard() = std::move(guard);
+      return false;
+  }
+  return false;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   const Options options = parse_options(argc, argv);
+  if (hand_over_to_running_copy(argc, argv)) return 0;
   zarevo::set_startup_links(options.links);
   zarevo::load_dotenv();
 
@@ -248,6 +316,7 @@ int main(int argc, char** argv) {
   if (config.tray) {
     if (auto icon = tray_icon_file()) config.tray->icon = std::move(*icon);
   }
+  deep_links() = std::make_shared<const shell::deep_link::Links>(deep_link_schemes(config), options.links);
 
   if (!shell::GtkPlatform::init(&argc, &argv)) {
     std::fprintf(stderr, "%s needs an X display (DISPLAY is %s)\n", zarevo::kProductName,
@@ -282,6 +351,7 @@ int main(int argc, char** argv) {
   zarevo::fill_core_commands(commands, app);
   zarevo::fill_window_commands(commands, app);
   zarevo::fill_browser_commands(commands, app);
+  zarevo::fill_dialog_window_commands(commands, app);
   zarevo::fill_autostart_commands(commands, app, zarevo::autostart_entry());
   zarevo::fill_shortcut_commands(commands, app);
   zarevo::fill_menu_commands(commands, app);
@@ -290,5 +360,8 @@ int main(int argc, char** argv) {
   zarevo::install_event_handlers(
       app, {settings_stores(), [] { return zarevo::is_autostart_enabled(*zarevo::autostart_entry()); },
             zarevo::load_i18n, zarevo::build::kAccountHost});
-  return app.run();
+  const int code = app.run();
+  // Its thread posts to the platform, which goes with this frame.
+  release_instance_guard();
+  return code;
 }

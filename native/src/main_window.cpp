@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <mutex>
+#include <optional>
+#include <utility>
 
 #include "app_config.h"
 #include "menu.h"
@@ -21,6 +23,7 @@ std::mutex state_mutex;
 std::string main_user_agent_value;
 bool main_page_started_flag = false;
 std::vector<std::string> startup_links_value;
+std::optional<std::string> kept_link_value;
 
 // A JavaScript string literal (JSON's escaping is JavaScript's).
 std::string js_string(std::string_view text) { return shell::Json(std::string(text)).dump(); }
@@ -63,9 +66,21 @@ void set_startup_links(std::vector<std::string> links) {
   startup_links_value = std::move(links);
 }
 
+void keep_link_for_main(std::string target) {
+  const std::lock_guard lock(state_mutex);
+  kept_link_value = std::move(target);
+}
+
 std::string main_start_address(const std::vector<std::string>& links) {
+  std::optional<std::string> kept;
+  {
+    const std::lock_guard lock(state_mutex);
+    kept = std::exchange(kept_link_value, std::nullopt);
+  }
   std::string target = web_server_url();
-  if (!links.empty()) {
+  if (kept) {
+    target = *kept;
+  } else if (!links.empty()) {
     if (const auto site = site_link_target(links.front())) {
       target = *site;
     } else {

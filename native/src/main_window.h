@@ -20,6 +20,9 @@ std::string desktop_user_agent(std::string_view ua);
 // Links the program was started with; the first that names a site page is where main opens.
 void set_startup_links(std::vector<std::string> links);
 
+// A site address a link asked for before main existed; main opens there instead.
+void keep_link_for_main(std::string target);
+
 // The web base's sign-in page, sending the user on to `target` afterwards.
 std::string main_start_address(const std::vector<std::string>& links);
 

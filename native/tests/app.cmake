@@ -17,7 +17,10 @@ add_executable(app_tests
   ${CMAKE_CURRENT_LIST_DIR}/events_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/key_records_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/shortcut_test.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/menu_test.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/menu_test.cpp
+
+  ${CMAKE_CURRENT_LIST_DIR}/deep_link_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/dialog_windows_test.cpp)
 target_compile_options(app_tests PRIVATE "SHELL:-iquote ${CMAKE_CURRENT_LIST_DIR}")
 target_link_libraries(app_tests PRIVATE zarevo_app shell_fake GTest::gtest GTest::gtest_main project_warnings)
 gtest_discover_tests(app_tests DISCOVERY_TIMEOUT 60)

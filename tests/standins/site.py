@@ -70,6 +70,8 @@ class SiteStandIn(PageStandIn):
         self.frame_origin = frame_origin
         # Off: the sign-in page waits on a link instead of leading on by itself.
         self.auto_continue = True
+        # Off: pages leave a path the program sends them (onNavigateUrl) alone.
+        self.follow_navigate = True
         self.route("GET", "/login", self.login)
         self.route("GET", "/mini", lambda r: path_page("Stand-in mini", r))
         self.route("GET", "/frame-test", self.frame_test)
@@ -78,7 +80,14 @@ class SiteStandIn(PageStandIn):
     BACK = "<button data-area='Back'>Back</button>"
 
     def fallback(self, request: Request) -> Response:
-        return path_page(self.title, request, self.BACK)
+        if not self.follow_navigate:
+            return path_page(self.title, request, self.BACK)
+        # As the real site does: a path the program sends becomes the page shown.
+        script = (
+            "<script>window.__SHELL__ && window.__SHELL__.event.listen('onNavigateUrl',"
+            " function (e) { location.assign(e.payload); });</script>"
+        )
+        return path_page(self.title, request, self.BACK, script)
 
     def login(self, request: Request) -> Response:
         target = request.arg("url")

@@ -77,6 +77,10 @@ std::vector<std::string> FakePlatform::window_labels() const {
 bool FakePlatform::op(const std::string& what, const std::string& label, const std::function<void(Window&)>& f) {
   const auto it = windows_.find(label);
   if (it == windows_.end()) return false;
+  if (refused_ops_.contains(what + " " + label)) {
+    record("refused " + what + " " + label);
+    return false;
+  }
   record(what + " " + label);
   f(it->second);
   return true;

@@ -5,6 +5,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <set>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -141,6 +142,8 @@ public:
   // From now on open_uri (spawn) fails with this text; none: it succeeds again.
   void fail_open_uri(std::optional<std::string> error) { open_uri_failure_ = std::move(error); }
   void fail_spawn(std::optional<std::string> error) { spawn_failure_ = std::move(error); }
+  // From now on that window operation ("show", "focus", …) on that window fails.
+  void refuse(const std::string& what, const std::string& label) { refused_ops_.insert(what + " " + label); }
   // Dialogs in the order they were shown, answered or not.
   const std::vector<MessageDialog>& message_dialogs() const { return message_dialogs_; }
   const std::vector<FileDialog>& save_dialogs() const { return save_dialogs_; }
@@ -202,6 +205,7 @@ private:
   std::optional<std::string> clipboard_text_;
   std::optional<std::string> watch_failure_;
   GlobalKeyHandler key_watcher_;
+  std::set<std::string> refused_ops_;
 };
 
 }  // namespace shell

@@ -6,6 +6,7 @@
 //   plugin:process|restart     → starts the program again with the same arguments, then ends
 //                                this copy; fails, and this copy runs on, when it cannot start
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -22,5 +23,8 @@ struct Command {
 Command this_program();
 
 Plugin plugin(Command restart = this_program());
+// As above; `before_restart` runs just before the new copy is started (a single-instance
+// guard lets go of its lock there, so that the new copy does not hand over to this one).
+Plugin plugin(Command restart, std::function<void()> before_restart);
 
 }  // namespace shell::process

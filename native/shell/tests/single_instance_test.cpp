@@ -1,0 +1,205 @@
+// One copy per user: the framing of a handover and its bounds, the private folder, and the
+// lock and socket between two guards (as two starts of the program would hold them).
+
+#include <gtest/gtest.h>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <condition_variable>
+#include <cstring>
+#include <filesystem>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "shell/single_instance.h"
+
+namespace shell::single_instance {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string header(std::size_t n) {
+  return {static_cast<char>(n >> 24), static_cast<char>(n >> 16), static_cast<char>(n >> 8), static_cast<char>(n)};
+}
+
+TEST(HandoverFrame, RoundTripsAndKeepsItsBounds) {
+  const Handover cases[] = {
+      {{"/usr/bin/zarevo-didu"}, "/home/u"},
+      {{"/usr/bin/zarevo-didu", "zarevo-plus://app/voice?q=a b", "--flag", ""}, ""},
+      {{"p", "\xea\xb0\x80 \"quoted\" \\"}, "/tmp/\xea\xb0\x80"},
+  };
+  for (const auto& handover : cases) {
+    const auto frame = encode(handover);
+    ASSERT_TRUE(frame);
+    const auto length = body_length(frame->substr(0, kHeaderBytes));
+    ASSERT_TRUE(length);
+    EXPECT_EQ(*length, frame->size() - kHeaderBytes);
+    EXPECT_EQ(decode_body(frame->substr(kHeaderBytes)), handover);
+  }
+  EXPECT_EQ(body_length(header(kMaxBody)), kMaxBody);
+  EXPECT_FALSE(body_length(header(kMaxBody + 1)));
+  EXPECT_FALSE(body_length(header(0xffffffffu)));
+  EXPECT_FALSE(body_length("\0\0\1"));
+  EXPECT_FALSE(encode({{std::string(kMaxBody, 'a')}, ""}));
+  EXPECT_FALSE(encode({{"\xff\xfe"}, ""}));  // not UTF-8
+}
+
+TEST(HandoverFrame, AnythingButArgumentsAndAFolderIsRefused) {
+  for (const char* body : {"", "[]", "{}", R"({"args":[],"cwd":1})", R"({"args":"p","cwd":""})",
+                           R"({"args":["p",1],"cwd":""})", R"({"args":[],"cwd":"","more":1})", R"({"args":[],"cwd":")"}) {
+    EXPECT_FALSE(decode_body(body)) << body;
+  }
+}
+
+class TempDir : public ::testing::Test {
+protected:
+  TempDir() {
+    char pattern[] = "/tmp/single-instance-test-XXXXXX";
+    root = mkdtemp(pattern);
+  }
+  ~TempDir() override { fs::remove_all(root); }
+  fs::path root;
+};
+
+using PrivateFolder = TempDir;
+
+TEST_F(PrivateFolder, IsMadeForTheUserOnlyAndRefusedWhenOthersCanReachIt) {
+  const uid_t me = getuid();
+  const auto runtime = root / "runtime";
+  fs::create_directory(runtime);
+  const Folder in_runtime = private_folder(runtime.c_str(), "com.example", me, root.string());
+  EXPECT_EQ(in_runtime.path, (runtime / "com.example").string());
+  EXPECT_FALSE(in_runtime.error) << *in_runtime.error;
+  struct stat st{};
+  ASSERT_EQ(stat(in_runtime.path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+
+  // Without a runtime folder (or with a relative one) the fallback carries the user's id.
+  for (const char* runtime_dir : {static_cast<const char*>(nullptr), "", "relative/run"}) {
+    const Folder fallback = private_folder(runtime_dir, "com.example", me, root.string());
+    EXPECT_EQ(fallback.path, (root / ("com.example-" + std::to_string(me))).string());
+    EXPECT_FALSE(fallback.error);
+  }
+
+  const auto open = root / ("open-" + std::to_string(me));
+  fs::create_directory(open);
+  chmod(open.c_str(), 0755);
+  const auto file = root / ("file-" + std::to_string(me));
+  std::fclose(std::fopen(file.c_str(), "w"));
+  const auto link = root / ("link-" + std::to_string(me));
+  fs::create_directory_symlink(runtime, link);
+  const auto foreign = root / ("foreign-" + std::to_string(me));
+  fs::create_directory(foreign);
+  chmod(foreign.c_str(), 0700);
+  for (const char* name : {"open", "file", "link"}) {
+    const Folder refused = private_folder(nullptr, name, me, root.string());
+    EXPECT_TRUE(refused.error) << name;
+  }
+  // Another user's folder under the name we would use.
+  const Folder theirs = private_folder(nullptr, "foreign", me + 1, root.string());
+  EXPECT_TRUE(theirs.error);
+  EXPECT_TRUE(check_private_folder(foreign.string(), me + 1).has_value());
+}
+
+// Collects what a guard is handed.
+struct Received {
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::vector<Handover> all;
+
+  Guard::Handler handler() {
+    return [this](Handover h) {
+      const std::lock_guard lock(mutex);
+      all.push_back(std::move(h));
+      changed.notify_all();
+    };
+  }
+  bool wait_for(std::size_t n) {
+    std::unique_lock lock(mutex);
+    return changed.wait_for(lock, std::chrono::seconds(10), [&] { return all.size() >= n; });
+  }
+};
+
+using Guards = TempDir;
+
+TEST_F(Guards, ALaterStartHandsOverToTheFirstAndNothingIsLostBeforeItServes) {
+  const auto first = Guard::acquire(root.string(), {{"p"}, "/"});
+  ASSERT_EQ(first->role(), Guard::Role::First) << first->error();
+
+  const Handover early{{"p", "zarevo-plus://app/a"}, "/home/u"};
+  const Handover late{{"p", "zarevo-plus://app/b"}, "/srv"};
+  EXPECT_EQ(Guard::acquire(root.string(), early)->role(), Guard::Role::Handed);
+  Received received;
+  first->serve(received.handler());
+  EXPECT_EQ(Guard::acquire(root.string(), late)->role(), Guard::Role::Handed);
+  ASSERT_TRUE(received.wait_for(2));
+  EXPECT_EQ(received.all, (std::vector<Handover>{early, late}));
+}
+
+TEST_F(Guards, ASocketLeftBehindIsReplacedAndAReleasedLockIsFree) {
+  {
+    // What a killed copy leaves: a socket file nobody listens on, and no lock.
+    const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    const std::string path = (root / "socket").string();
+    std::strcpy(addr.sun_path, path.c_str());
+    ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    close(fd);
+  }
+  auto first = Guard::acquire(root.string(), {{"p"}, "/"});
+  ASSERT_EQ(first->role(), Guard::Role::First) << first->error();
+  Received received;
+  first->serve(received.handler());
+  EXPECT_EQ(Guard::acquire(root.string(), {{"p", "x"}, "/"})->role(), Guard::Role::Handed);
+  EXPECT_TRUE(received.wait_for(1));
+
+  first->release();
+  EXPECT_FALSE(fs::exists(root / "socket"));
+  EXPECT_EQ(Guard::acquire(root.string(), {{"p"}, "/"})->role(), Guard::Role::First);
+}
+
+TEST_F(Guards, APeerThatSendsTooMuchOrNothingDoesNotStopTheNextHandover) {
+  const auto first = Guard::acquire(root.string(), {{"p"}, "/"});
+  ASSERT_EQ(first->role(), Guard::Role::First) << first->error();
+  Received received;
+  first->serve(received.handler());
+
+  const auto connect_raw = [&] {
+    const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::strcpy(addr.sun_path, (root / "socket").c_str());
+    EXPECT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    return fd;
+  };
+  const int oversized = connect_raw();
+  const std::string big = header(kMaxBody + 1) + std::string(64, 'x');
+  EXPECT_GT(send(oversized, big.data(), big.size(), MSG_NOSIGNAL), 0);
+  char answer = 0;
+  EXPECT_LE(recv(oversized, &answer, 1, 0), 0);  // closed without the receipt
+  close(oversized);
+
+  const int silent = connect_raw();  // holds the line until the guard gives up on it
+  EXPECT_EQ(Guard::acquire(root.string(), {{"p", "after"}, "/"})->role(), Guard::Role::Handed);
+  close(silent);
+  ASSERT_TRUE(received.wait_for(1));
+  EXPECT_EQ(received.all, (std::vector<Handover>{{{"p", "after"}, "/"}}));
+}
+
+TEST_F(Guards, ACopyThatHoldsTheLockButNeverAnswersMakesTheHandoverFail) {
+  // The lock is held, but the socket belongs to nobody who accepts.
+  const auto first = Guard::acquire(root.string(), {{"p"}, "/"});
+  ASSERT_EQ(first->role(), Guard::Role::First);
+  fs::remove(root / "socket");
+  const auto late = Guard::acquire(root.string(), {{"p"}, "/"}, std::chrono::milliseconds(200));
+  EXPECT_EQ(late->role(), Guard::Role::Failed);
+  EXPECT_FALSE(late->error().empty());
+}
+
+}  // namespace
+}  // namespace shell::single_instance
