@@ -87,6 +87,13 @@ def test_the_sites_sign_in_shows_the_tray_icon_and_sign_out_hides_it(program, wa
     wait_until(lambda: "Log out" in item.visible_entries(), 10, "the signed-in tray menu")
     assert "Log In" not in item.visible_entries()
 
+    # Indicators have no double click: the secondary activation (a middle click on most panels)
+    # brings main forward.
+    assert program.invoke("welcome", "plugin:window|is_visible", {"label": "main"})["value"] is False
+    item.secondary_activate()
+    wait_until(lambda: program.invoke("welcome", "plugin:window|is_visible", {"label": "main"})["value"], 10,
+               "main to show")
+
     assert program.emit("main", "onLoginChanged", {"isLogin": False})["ok"]
     item.wait_for_status("Passive")
     wait_until(lambda: item.visible_entries() == SIGNED_OUT_TRAY, 10, "the signed-out tray menu")
