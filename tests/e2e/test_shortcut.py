@@ -54,6 +54,8 @@ def copy_twice(app, gap: float = 0.1, control: str = "Control_L") -> None:
 
 
 def main_on_the_site(app, standins) -> None:
+    # The page keeps the events it heard only while it is not replaced by the path it is sent.
+    standins.site.follow_navigate = False
     ua = app.run_js("welcome", "return navigator.userAgent")
     assert app.invoke("welcome", "main_create", {"ua": ua})["ok"]
     standins.site.log.wait_for(lambda e: e["path"] == "/", 20)
