@@ -70,9 +70,9 @@ std::string real(const fs::path& path) {
 TEST(Unpack, ATreeOfFilesFoldersAndInnerLinksComesOutWhole) {
   TempFolder tmp;
   const fs::path package = tmp.path / "p.tar.gz";
-  write_archive(package, {folder("./"), folder("bin/"), file("bin/zarevo-didu", "program", 0755),
-                          folder("lib/a/"), file("lib/a/data.txt", "data"), link("lib/b", "a"),
-                          link("lib/a/up", "../../bin/zarevo-didu")});
+  write_archive(package,
+                {folder("./"), folder("bin/"), file("bin/zarevo-didu", "program", 0755), folder("lib/a/"),
+                 file("lib/a/data.txt", "data"), link("lib/b", "a"), link("lib/a/up", "../../bin/zarevo-didu")});
   fs::create_directory(tmp.path / "out");
   ASSERT_EQ(unpack(package, real(tmp.path / "out"), {}), std::nullopt);
   EXPECT_EQ(read_file(tmp.path / "out/bin/zarevo-didu"), "program");
@@ -94,15 +94,22 @@ TEST(Unpack, EntriesThatLeaveTheFolderOrAreNoPlainFilesAreRefused) {
   const std::vector<Case> cases = {
       {"absolute", {file("/tmp/escaped")}, "the update package holds an entry outside its folder: /tmp/escaped"},
       {"dot-dot", {file("../escaped")}, "the update package holds an entry outside its folder: ../escaped"},
-      {"inner dot-dot", {file("bin/../../escaped")}, "the update package holds an entry outside its folder: bin/../../escaped"},
+      {"inner dot-dot",
+       {file("bin/../../escaped")},
+       "the update package holds an entry outside its folder: bin/../../escaped"},
       {"link out", {link("out", "../../etc")}, "the update package holds a link pointing out of its folder: out"},
       {"absolute link", {link("etc", "/etc")}, "the update package holds a link pointing out of its folder: etc"},
-      {"through a link", {folder("sub/"), link("l", "sub"), file("l/f")}, "the update package writes through a link: l/f"},
+      {"through a link",
+       {folder("sub/"), link("l", "sub"), file("l/f")},
+       "the update package writes through a link: l/f"},
       {"device", {device}, "the update package holds a device, pipe or socket: dev/null"},
       {"pipe", {pipe}, "the update package holds a device, pipe or socket: pipe"},
-      {"set-id", {file("bin/zarevo-didu", "x", 04755)}, "the update package holds an entry with set-id bits: bin/zarevo-didu"},
+      {"set-id",
+       {file("bin/zarevo-didu", "x", 04755)},
+       "the update package holds an entry with set-id bits: bin/zarevo-didu"},
       {"hard link", {file("bin/zarevo-didu"), hard}, "the update package holds a hard link: again"},
-      {"too big", {file("a", std::string(600, 'a')), file("b", std::string(600, 'b'))},
+      {"too big",
+       {file("a", std::string(600, 'a')), file("b", std::string(600, 'b'))},
        "the update package unpacks to more than 1000 bytes"},
   };
   for (const Case& c : cases) {
@@ -198,13 +205,22 @@ TEST_F(Install, AFailedInstallLeavesTheInstallAsItWas) {
     std::string error;
   };
   const std::vector<Case> cases = {
-      {"no program", {file("bin/other", "x", 0755)}, "1.10.1", "the update package holds no program at bin/zarevo-didu"},
-      {"program not executable", {file("bin/zarevo-didu", "x", 0644)}, "1.10.1",
+      {"no program",
+       {file("bin/other", "x", 0755)},
+       "1.10.1",
        "the update package holds no program at bin/zarevo-didu"},
-      {"escaping entry", {file("bin/zarevo-didu", "x", 0755), file("../x")}, "1.10.1",
+      {"program not executable",
+       {file("bin/zarevo-didu", "x", 0644)},
+       "1.10.1",
+       "the update package holds no program at bin/zarevo-didu"},
+      {"escaping entry",
+       {file("bin/zarevo-didu", "x", 0755), file("../x")},
+       "1.10.1",
        "the update package holds an entry outside its folder: ../x"},
       {"the running version", {file("bin/zarevo-didu", "x", 0755)}, "1.10.0", "version 1.10.0 is the one running"},
-      {"a version naming another folder", {file("bin/zarevo-didu", "x", 0755)}, "../1.10.1",
+      {"a version naming another folder",
+       {file("bin/zarevo-didu", "x", 0755)},
+       "../1.10.1",
        "the update's version cannot name a folder: ../1.10.1"},
   };
   for (const Case& c : cases) {

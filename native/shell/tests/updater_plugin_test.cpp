@@ -7,8 +7,8 @@
 #include <functional>
 #include <optional>
 
-#include "reporter_http_server.h"
 #include "plugin_app.h"
+#include "reporter_http_server.h"
 #include "shell/install_layout.h"
 #include "shell/plugins/updater.h"
 

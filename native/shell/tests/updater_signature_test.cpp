@@ -27,10 +27,10 @@ bool run(std::vector<std::string> argv) {
   for (auto& a : argv) args.push_back(a.data());
   args.push_back(nullptr);
   gint status = 0;
-  const bool ran = g_spawn_sync(nullptr, args.data(), nullptr,
-                                static_cast<GSpawnFlags>(G_SPAWN_SEARCH_PATH | G_SPAWN_STDOUT_TO_DEV_NULL |
-                                                         G_SPAWN_STDERR_TO_DEV_NULL),
-                                nullptr, nullptr, nullptr, nullptr, &status, nullptr);
+  const bool ran = g_spawn_sync(
+      nullptr, args.data(), nullptr,
+      static_cast<GSpawnFlags>(G_SPAWN_SEARCH_PATH | G_SPAWN_STDOUT_TO_DEV_NULL | G_SPAWN_STDERR_TO_DEV_NULL), nullptr,
+      nullptr, nullptr, nullptr, &status, nullptr);
   return ran && g_spawn_check_wait_status(status, nullptr);
 }
 
@@ -56,8 +56,8 @@ protected:
     ASSERT_TRUE(run({"minisign", "-G", "-W", "-f", "-p", f / "one.pub", "-s", f / "one.key"}));
     ASSERT_TRUE(run({"minisign", "-G", "-W", "-f", "-p", f / "two.pub", "-s", f / "two.key"}));
     write(f / "package.tar.gz", std::string(100000, 'p') + "end");
-    ASSERT_TRUE(run({"minisign", "-S", "-s", f / "one.key", "-m", f / "package.tar.gz", "-x", f / "hashed.minisig", "-t",
-                     "version:1.10.1 file:package.tar.gz"}));
+    ASSERT_TRUE(run({"minisign", "-S", "-s", f / "one.key", "-m", f / "package.tar.gz", "-x", f / "hashed.minisig",
+                     "-t", "version:1.10.1 file:package.tar.gz"}));
     ASSERT_TRUE(run({"minisign", "-S", "-l", "-s", f / "one.key", "-m", f / "package.tar.gz", "-x",
                      f / "legacy.minisig", "-t", "version:1.10.1 file:package.tar.gz"}));
   }
@@ -135,7 +135,9 @@ TEST(MinisignTexts, MalformedSignaturesAndKeysAreRefused) {
   const std::string line = base64("ED" + std::string(72, '\0'));
   const std::string global = base64(std::string(64, '\0'));
   const auto sig = [&](const std::string& first, const std::string& second, const std::string& third,
-                       const std::string& fourth) { return first + "\n" + second + "\n" + third + "\n" + fourth + "\n"; };
+                       const std::string& fourth) {
+    return first + "\n" + second + "\n" + third + "\n" + fourth + "\n";
+  };
   struct Case {
     std::string text;
     std::string error;
@@ -171,8 +173,8 @@ TEST(MinisignTexts, MalformedSignaturesAndKeysAreRefused) {
       {"untrusted comment: k\n" + base64("ED" + std::string(40, '\0')) + "\n", "the update key is not an Ed25519 key"},
   };
   for (const Case& c : keys) EXPECT_EQ(error_text(parse_public_key(c.text)), c.error) << c.text;
-  for (const std::string& good : {key_line, "untrusted comment: k\n" + key_line + "\n",
-                                  base64("untrusted comment: k\n" + key_line + "\n")}) {
+  for (const std::string& good :
+       {key_line, "untrusted comment: k\n" + key_line + "\n", base64("untrusted comment: k\n" + key_line + "\n")}) {
     EXPECT_EQ(error_text(parse_public_key(good)), "") << good;
   }
 }
@@ -191,7 +193,8 @@ TEST(MinisignTexts, TheSignedVersionIsReadStrictly) {
       {"version:1.10", "", "the package's signed version is not a semantic version: 1.10"},
       {"version:v1.10.1", "", "the package's signed version is not a semantic version: v1.10.1"},
       {"version:1.10.1 version:9.0.0", "", "the package's trusted comment names version twice"},
-      {"version:1.10.1  file:p", "", "the package's trusted comment is not a list of name:value fields: version:1.10.1  file:p"},
+      {"version:1.10.1  file:p", "",
+       "the package's trusted comment is not a list of name:value fields: version:1.10.1  file:p"},
       {"version 1.10.1", "", "the package's trusted comment is not a list of name:value fields: version 1.10.1"},
   };
   for (const Case& c : cases) {

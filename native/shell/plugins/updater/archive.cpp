@@ -94,7 +94,8 @@ std::optional<std::string> unpack(const std::string& archive_path, const std::st
     const int next = archive_read_next_header(reader.get(), &entry);
     if (next == ARCHIVE_EOF) break;
     if (next != ARCHIVE_OK) return failure(reader.get(), "is damaged");
-    if (++entries > limits.max_entries) return "the update package has more than " + std::to_string(limits.max_entries) + " entries";
+    if (++entries > limits.max_entries)
+      return "the update package has more than " + std::to_string(limits.max_entries) + " entries";
 
     const char* raw = archive_entry_pathname(entry);
     const std::string shown = raw ? std::string(raw).substr(0, 200) : std::string("(no name)");
@@ -124,7 +125,8 @@ std::optional<std::string> unpack(const std::string& archive_path, const std::st
     }
     if (type == AE_IFREG) {
       const auto size = static_cast<std::uint64_t>(std::max<la_int64_t>(archive_entry_size(entry), 0));
-      if (size > limits.max_total - total) return "the update package unpacks to more than " + std::to_string(limits.max_total) + " bytes";
+      if (size > limits.max_total - total)
+        return "the update package unpacks to more than " + std::to_string(limits.max_total) + " bytes";
     }
 
     archive_entry_set_pathname(entry, (into + "/" + *name).c_str());
@@ -136,7 +138,8 @@ std::optional<std::string> unpack(const std::string& archive_path, const std::st
         if (got < 0) return failure(reader.get(), "is damaged");
         if (got == 0) break;
         total += static_cast<std::uint64_t>(got);
-        if (total > limits.max_total) return "the update package unpacks to more than " + std::to_string(limits.max_total) + " bytes";
+        if (total > limits.max_total)
+          return "the update package unpacks to more than " + std::to_string(limits.max_total) + " bytes";
         if (archive_write_data(writer.get(), buffer.data(), static_cast<std::size_t>(got)) != got)
           return failure(writer.get(), "cannot be unpacked");
       }

@@ -75,8 +75,7 @@ std::optional<std::string> install(const InstallLayout& layout, const std::strin
     return why;
   };
   if (auto error = unpack(package, partial, limits)) return fail(std::move(*error));
-  if (!is_program(partial + "/" + layout.place))
-    return fail("the update package holds no program at " + layout.place);
+  if (!is_program(partial + "/" + layout.place)) return fail("the update package holds no program at " + layout.place);
   // The tree must be on disk before anything points at it.
   if (nftw(partial.c_str(), sync_entry, 16, FTW_PHYS) != 0) return fail(system_error("cannot flush " + partial));
 
@@ -87,7 +86,8 @@ std::optional<std::string> install(const InstallLayout& layout, const std::strin
 
   const std::string link = layout.current() + ".new";
   unlink(link.c_str());
-  if (symlink(("versions/" + version).c_str(), link.c_str()) != 0 || rename(link.c_str(), layout.current().c_str()) != 0) {
+  if (symlink(("versions/" + version).c_str(), link.c_str()) != 0 ||
+      rename(link.c_str(), layout.current().c_str()) != 0) {
     const std::string why = system_error("cannot point " + layout.current() + " at " + target);
     unlink(link.c_str());
     remove_tree(target);

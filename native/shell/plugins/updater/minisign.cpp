@@ -166,7 +166,8 @@ Parsed<std::string> signed_version(std::string_view comment) {
     at = end == std::string_view::npos ? comment.size() + 1 : end + 1;
     const auto colon = field.find(':');
     if (field.empty() || colon == 0 || colon == std::string_view::npos)
-      return Error{"the package's trusted comment is not a list of name:value fields: " + std::string(comment.substr(0, 128))};
+      return Error{"the package's trusted comment is not a list of name:value fields: " +
+                   std::string(comment.substr(0, 128))};
     const std::string_view name = field.substr(0, colon);
     if (std::find(names.begin(), names.end(), name) != names.end())
       return Error{"the package's trusted comment names " + std::string(name) + " twice"};

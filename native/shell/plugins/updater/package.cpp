@@ -53,7 +53,8 @@ std::optional<std::string> download(const PackageRequest& request, int fd, const
   // A package fetched over https never continues over plain http.
   const bool secure = request.url.starts_with("https:");
   const http::RedirectCheck no_downgrade = [secure](const std::string& target) -> std::optional<std::string> {
-    if (secure && !target.starts_with("https:")) return "the package download was redirected to an insecure address: " + target;
+    if (secure && !target.starts_with("https:"))
+      return "the package download was redirected to an insecure address: " + target;
     return std::nullopt;
   };
   http::BodySink sink;

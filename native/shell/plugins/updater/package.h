@@ -15,10 +15,10 @@
 namespace shell::updater {
 
 struct PackageRequest {
-  std::string url;        // canonical
-  std::string signature;  // as the manifest gives it
-  std::string version;    // as the manifest announces it
-  std::string public_key; // as configured
+  std::string url;         // canonical
+  std::string signature;   // as the manifest gives it
+  std::string version;     // as the manifest announces it
+  std::string public_key;  // as configured
   InstallLayout layout;
   http::ClientLimits limits;  // timeout: none; stall and connect_timeout: the page's timeout
   UnpackLimits unpack;

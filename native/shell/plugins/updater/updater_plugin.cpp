@@ -313,7 +313,8 @@ void Updates::download_and_install(Invocation& call, const CommandContext& conte
   request.public_key = pubkey.get<std::string>();
   request.layout = std::get<InstallLayout>(found);
   // The page's timeout bounds waiting for the server, never a download that keeps moving.
-  const auto wait = std::chrono::milliseconds(std::clamp<std::uint32_t>(args.timeout.value_or(30000), 1, kMaxTimeoutMs));
+  const auto wait =
+      std::chrono::milliseconds(std::clamp<std::uint32_t>(args.timeout.value_or(30000), 1, kMaxTimeoutMs));
   request.limits.timeout = std::chrono::milliseconds(0);
   request.limits.stall = wait;
   request.limits.connect_timeout = std::min(request.limits.connect_timeout, wait);
@@ -329,7 +330,8 @@ void Updates::download_and_install(Invocation& call, const CommandContext& conte
       if (const auto self = weak.lock()) self->announce(window, rid, event, std::move(data));
     });
   };
-  auto job = [weak, waiting, request = std::move(request), post](const std::atomic<bool>& cancelled) -> http::Workers::Finish {
+  auto job = [weak, waiting, request = std::move(request),
+              post](const std::atomic<bool>& cancelled) -> http::Workers::Finish {
     std::uint64_t gathered = 0;
     auto last = std::chrono::steady_clock::now();
     const auto flush = [&] {

@@ -38,7 +38,8 @@
 
 namespace shell::updater {
 
-inline constexpr std::string_view kNotAvailable = "only download_and_install is available: downloading and installing apart are not";
+inline constexpr std::string_view kNotAvailable =
+    "only download_and_install is available: downloading and installing apart are not";
 
 // MAJOR.MINOR.PATCH[-pre.release][+build], with or without a leading "v".
 struct Version {
