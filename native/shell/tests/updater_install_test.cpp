@@ -40,9 +40,13 @@ Entry link(std::string name, std::string target) {
   return {std::move(name), AE_IFLNK, 0777, std::move(target), {}};
 }
 
-void write_archive(const fs::path& path, const std::vector<Entry>& entries) {
+void write_archive(const fs::path& path, const std::vector<Entry>& entries, bool zstd = false) {
   struct archive* a = archive_write_new();
-  archive_write_add_filter_gzip(a);
+  if (zstd) {
+    archive_write_add_filter_zstd(a);
+  } else {
+    archive_write_add_filter_gzip(a);
+  }
   archive_write_set_format_pax_restricted(a);
   ASSERT_EQ(archive_write_open_filename(a, path.c_str()), ARCHIVE_OK);
   for (const Entry& e : entries) {
@@ -79,6 +83,16 @@ TEST(Unpack, ATreeOfFilesFoldersAndInnerLinksComesOutWhole) {
   EXPECT_EQ(fs::status(tmp.path / "out/bin/zarevo-didu").permissions() & fs::perms::owner_exec, fs::perms::owner_exec);
   EXPECT_EQ(read_file(tmp.path / "out/lib/b/data.txt"), "data");
   EXPECT_EQ(fs::read_symlink(tmp.path / "out/lib/a/up"), "../../bin/zarevo-didu");
+}
+
+TEST(Unpack, ZstdPackagesUnpackToo) {
+  TempFolder tmp;
+  const fs::path package = tmp.path / "p.tar.zst";
+  write_archive(package, {file("bin/zarevo-didu", "program", 0755)}, true);
+  ASSERT_EQ(read_file(package).value_or("").substr(0, 4), "\x28\xb5\x2f\xfd") << "not zstd";
+  fs::create_directory(tmp.path / "out");
+  ASSERT_EQ(unpack(package, real(tmp.path / "out"), {}), std::nullopt);
+  EXPECT_EQ(read_file(tmp.path / "out/bin/zarevo-didu"), "program");
 }
 
 TEST(Unpack, EntriesThatLeaveTheFolderOrAreNoPlainFilesAreRefused) {
