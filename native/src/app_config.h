@@ -5,7 +5,9 @@
 namespace zarevo {
 
 inline constexpr const char* kProductName = "Zarevo Didu";
-inline constexpr const char* kVersion = "1.10.0";
+// Defined in the generated version.cpp: a test build links a second program from the same
+// objects with a higher version.
+extern const char* const kVersion;
 inline constexpr const char* kIdentifier = "com.zarevo-plus";
 inline constexpr const char* kPackageName = "zarevo-plus";
 

@@ -25,7 +25,7 @@ std::filesystem::path autostart_folder() {
 }
 
 shell::autostart::Settings autostart_settings() {
-  return {autostart_folder(), kIdentifier, kProductName, shell::program_path(), {}};
+  return {autostart_folder(), kIdentifier, kProductName, shell::stable_program_path(), {}};
 }
 
 std::shared_ptr<const shell::autostart::AutoStart> autostart_entry() {

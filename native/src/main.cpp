@@ -102,7 +102,7 @@ std::vector<PluginEntry> plugin_table() {
       {"operating-system information",
        [] { return shell::os::plugin([]() -> std::optional<std::string> { return zarevo::system_locale(); }); }},
       {"updater", [] { return shell::updater::plugin(); }},
-      {"process control", [] { return shell::process::plugin(shell::process::this_program(), release_instance_guard); }},
+      {"process control", [] { return shell::process::plugin(shell::process::this_program(), {.before = release_instance_guard, .failed = {}}); }},
       {"HTTP fetch for pages", [] { return shell::http::plugin(); }},
       {"native dialogs", [] { return shell::dialog::plugin(); }},
       {"clipboard", {}},

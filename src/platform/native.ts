@@ -34,10 +34,7 @@ export async function setWindowTheme(theme: WindowTheme | null): Promise<void> {
   await invokePlugin('window', 'set_theme', { label: currentWindowLabel(), value: theme });
 }
 
-/** Asks the update server whether an update exists; fails when the server cannot be reached. */
-export function checkForUpdate<T = unknown>(): Promise<T | null> {
-  return invokePlugin<T | null>('updater', 'check', {});
-}
+export { checkForUpdate } from './updater';
 
 /** Base address of the update server, without a trailing slash. */
 export async function updateServer(): Promise<string> {

@@ -98,8 +98,6 @@ def test_the_check_answers_a_handle_when_a_newer_version_is_offered(app, standin
     # The same version as ours is no update.
     standins.update.offer("1.10.0")
     assert app.invoke("welcome", "plugin:updater|check", {}) == {"ok": True, "value": None}
-    assert app.invoke("welcome", "plugin:updater|download_and_install", {"rid": handle["rid"]}) == {
-        "ok": False, "err": "downloading and installing updates is not available in this build"}
 
 
 def test_the_check_fails_when_the_server_fails_or_is_gone(app, standins):

@@ -37,7 +37,9 @@ class UpdateStandIn(StandIn):
         self.history_status = 200
         self.sentry_status = 200
         self.sentry_headers: dict[str, str] = {}
+        self.packages: dict[str, bytes] = {}
         self.route("GET", "/update/type", self.update_type_answer)
+        self.route("GET", "/packages/", self.package_answer, prefix=True)
         self.route("GET", "/update/", self.update_answer, prefix=True)
         self.route("GET", "/releases/history/v2", self.history_answer)
         self.route("POST", "/sentry", self.sentry_answer)
@@ -56,6 +58,17 @@ class UpdateStandIn(StandIn):
         self.manifest = {"version": version, "notes": notes, "pub_date": pub_date, "platforms": platforms}
         self.update_status = None
         return self.manifest
+
+    def serve_package(self, name: str, data: bytes) -> str:
+        """Serves `data` as the package `name` from now on; returns its address."""
+        self.packages[name] = data
+        return self.url(f"/packages/{name}")
+
+    def package_answer(self, request: Request) -> Response:
+        data = self.packages.get(request.path[len("/packages/"):])
+        if data is None:
+            return Response(404, "update: no such package\n", "text/plain")
+        return Response(200, data, "application/octet-stream")
 
     def update_answer(self, request: Request) -> Response:
         parts = request.path[len("/update/"):].split("/")

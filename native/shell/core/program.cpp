@@ -3,6 +3,9 @@
 #include <glib.h>
 
 #include <string_view>
+#include <variant>
+
+#include "shell/install_layout.h"
 
 namespace shell {
 
@@ -15,6 +18,13 @@ std::string program_path() {
   // puts the new program at the same path.
   constexpr std::string_view kDeleted = " (deleted)";
   if (path.ends_with(kDeleted)) path.resize(path.size() - kDeleted.size());
+  return path;
+}
+
+std::string stable_program_path() {
+  std::string path = program_path();
+  const auto found = find_install_layout(path);
+  if (const auto* layout = std::get_if<InstallLayout>(&found)) return layout->stable_program();
   return path;
 }
 

@@ -7,8 +7,9 @@
 #include <functional>
 #include <optional>
 
-#include "reporter_http_server.h"
 #include "plugin_app.h"
+#include "reporter_http_server.h"
+#include "shell/install_layout.h"
 #include "shell/plugins/updater.h"
 
 namespace shell::updater {
@@ -137,12 +138,25 @@ TEST_F(UpdaterPluginTest, ErrorsAndUnusableAnswersFailTheCheck) {
   }
 }
 
-TEST_F(UpdaterPluginTest, InstallingIsNotOffered) {
-  for (const char* command : {"download", "install", "download_and_install"}) {
+TEST_F(UpdaterPluginTest, InstallingNeedsAHandleOfThisPageAndASelfUpdatingInstall) {
+  for (const char* command : {"download", "install"}) {
     const Reply reply = call(command, {{"rid", 1}});
     EXPECT_FALSE(reply.ok) << command;
-    EXPECT_EQ(text_of(reply), "downloading and installing updates is not available in this build");
+    EXPECT_EQ(text_of(reply), kNotAvailable);
   }
+  Reply reply = call("download_and_install", {{"rid", 1}});
+  EXPECT_FALSE(reply.ok);
+  EXPECT_EQ(text_of(reply), "no update with rid 1 was found by this page");
+
+  answer(200, manifest("1.11.0").dump());
+  const Reply offered = call("check");
+  ASSERT_TRUE(offered.ok) << text_of(offered);
+  // These tests run from a build tree, which only its builder updates.
+  reply = call("download_and_install", {{"rid", offered.value["rid"]}, {"timeout", 20000}});
+  EXPECT_FALSE(reply.ok);
+  EXPECT_EQ(text_of(reply), kManagedElsewhere);
+  reply = call("download_and_install", {{"rid", "one"}});
+  EXPECT_FALSE(reply.ok);
 }
 
 TEST_F(UpdaterPluginTest, ATimeoutEndsAStalledCheck) {

@@ -11,6 +11,10 @@ namespace shell {
 // the file was replaced while running (an update), the path of its replacement.
 std::string program_path();
 
+// Where the program should be started from: in a self-updating install the path through its
+// "current" link, which survives the update of the tree it runs from; else program_path().
+std::string stable_program_path();
+
 // The arguments the program was started with, without the program itself.
 std::vector<std::string> program_arguments();
 

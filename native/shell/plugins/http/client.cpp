@@ -50,8 +50,17 @@ bool global_init() {
 
 // What one hop of the exchange received.
 struct Hop {
+  CURL* handle = nullptr;
   std::size_t max_body = 0;
   const std::atomic<bool>* cancelled = nullptr;
+  BodySink* sink = nullptr;
+  bool sink_started = false;
+  bool sink_refused = false;
+  std::size_t received = 0;
+  std::chrono::milliseconds stall{0};
+  curl_off_t last_count = 0;
+  Clock::time_point last_byte = Clock::now();
+  bool stalled = false;
   std::string status_text;
   Headers headers;
   Bytes body;
@@ -75,19 +84,64 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
   return length;
 }
 
+bool is_redirect(long status) {
+  return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+std::optional<std::uint64_t> announced_length(CURL* handle) {
+  curl_off_t length = -1;
+  if (curl_easy_getinfo(handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) != CURLE_OK || length < 0)
+    return std::nullopt;
+  return static_cast<std::uint64_t>(length);
+}
+
+// A sink hears of the answer once its status is known and it is no redirect.
+bool sink_takes(Hop& hop) {
+  if (!hop.sink) return false;
+  if (!hop.sink_started) {
+    long status = 0;
+    curl_easy_getinfo(hop.handle, CURLINFO_RESPONSE_CODE, &status);
+    if (is_redirect(status)) return false;
+    hop.sink_started = true;
+    if (hop.sink->started) hop.sink->started(announced_length(hop.handle));
+  }
+  return true;
+}
+
 std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user) {
   auto* hop = static_cast<Hop*>(user);
   const std::size_t length = size * count;
-  if (hop->body.size() + length > hop->max_body) {
+  if (hop->received + length > hop->max_body) {
     hop->too_large = true;
     return 0;  // ends the transfer
+  }
+  hop->received += length;
+  if (hop->sink) {
+    if (!sink_takes(*hop)) return length;  // a redirect's own body
+    if (!hop->sink->write(data, length)) {
+      hop->sink_refused = true;
+      return 0;
+    }
+    return length;
   }
   hop->body.insert(hop->body.end(), data, data + length);
   return length;
 }
 
-int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-  return static_cast<Hop*>(user)->cancelled->load() ? 1 : 0;
+int on_progress(void* user, curl_off_t, curl_off_t now, curl_off_t, curl_off_t) {
+  auto* hop = static_cast<Hop*>(user);
+  if (hop->cancelled->load()) return 1;
+  if (hop->stall.count() > 0) {
+    const auto at = Clock::now();
+    if (now != hop->last_count) {
+      hop->last_count = now;
+      hop->last_byte = at;
+    } else if (at - hop->last_byte > hop->stall) {
+      hop->stalled = true;
+      return 1;
+    }
+  }
+  return 0;
 }
 
 struct Easy {
@@ -112,10 +166,6 @@ void drop_headers(Headers& headers, std::initializer_list<std::string_view> name
   std::erase_if(headers, [&](const auto& h) {
     return std::any_of(names.begin(), names.end(), [&](std::string_view n) { return same_name(h.first, n); });
   });
-}
-
-bool is_redirect(long status) {
-  return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
 // What a browser does to the request on a redirect.
@@ -184,17 +234,18 @@ std::optional<std::string> header_fault(std::string_view name, std::string_view 
 }
 
 ClientResult perform(ClientRequest request, const ClientLimits& limits, const RedirectCheck& may_follow,
-                     const std::atomic<bool>& cancelled) {
+                     const std::atomic<bool>& cancelled, BodySink* sink) {
   if (!global_init()) return {std::nullopt, "the HTTP client cannot start"};
   Easy easy;
   if (!easy.handle) return {std::nullopt, "the HTTP client cannot start"};
   CURL* h = easy.handle;
+  const bool bounded = limits.timeout.count() > 0;
   const auto deadline = Clock::now() + limits.timeout;
 
   for (int redirects = 0;; ++redirects) {
     if (cancelled) return {std::nullopt, std::string(kCancelled)};
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-    if (left.count() <= 0) return {std::nullopt, "request to " + request.url + " timed out"};
+    if (bounded && left.count() <= 0) return {std::nullopt, "request to " + request.url + " timed out"};
 
     HeaderList headers;
     for (const auto& [name, value] : request.headers) {
@@ -207,8 +258,11 @@ ClientResult perform(ClientRequest request, const ClientLimits& limits, const Re
     if (!headers.add("Expect:")) return {std::nullopt, "out of memory"};
 
     Hop hop;
+    hop.handle = h;
     hop.max_body = limits.max_body;
     hop.cancelled = &cancelled;
+    hop.sink = sink;
+    hop.stall = limits.stall;
     char detail[CURL_ERROR_SIZE] = {};
 
     curl_easy_reset(h);  // keeps the connection cache for the next hop
@@ -218,7 +272,7 @@ ClientResult perform(ClientRequest request, const ClientLimits& limits, const Re
     curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(limits.connect_timeout.count()));
-    curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(left.count()));
+    curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, bounded ? static_cast<long>(left.count()) : 0L);
     curl_easy_setopt(h, CURLOPT_ERRORBUFFER, detail);
     curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.list);
     curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, on_header);
@@ -246,7 +300,12 @@ ClientResult perform(ClientRequest request, const ClientLimits& limits, const Re
     }
 
     const CURLcode code = curl_easy_perform(h);
+    if (hop.stalled) {
+      return {std::nullopt, "request to " + request.url + " timed out: nothing arrived for " +
+                                std::to_string(limits.stall.count()) + " ms"};
+    }
     if (code == CURLE_ABORTED_BY_CALLBACK || cancelled) return {std::nullopt, std::string(kCancelled)};
+    if (hop.sink_refused) return {std::nullopt, sink->error};
     if (hop.too_large) {
       return {std::nullopt,
               "the answer of " + request.url + " is over the limit of " + std::to_string(limits.max_body) + " bytes"};
@@ -269,6 +328,7 @@ ClientResult perform(ClientRequest request, const ClientLimits& limits, const Re
       continue;
     }
 
+    if (code == CURLE_OK && sink && !is_redirect(status)) sink_takes(hop);  // an empty body
     ClientResponse response;
     response.status = status;
     response.status_text = std::move(hop.status_text);

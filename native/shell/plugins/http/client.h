@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -28,9 +29,11 @@ struct ClientRequest {
 
 struct ClientLimits {
   std::chrono::milliseconds connect_timeout{15000};
-  std::chrono::milliseconds timeout{60000};
+  std::chrono::milliseconds timeout{60000};  // the whole exchange; zero: no bound
   std::size_t max_body = std::size_t{8} << 20;
   int max_redirects = 5;
+  // The longest wait with no byte received; zero: no bound.
+  std::chrono::milliseconds stall{0};
 };
 
 struct ClientResponse {
@@ -51,10 +54,19 @@ struct ClientResult {
 // nothing to follow it.
 using RedirectCheck = std::function<std::optional<std::string>(const std::string& target)>;
 
+// Takes the final answer's body as it arrives instead of keeping it in the response: first
+// the announced length (nothing when unknown), then the bytes; false from write ends the
+// exchange with `error`. Redirect answers never reach it.
+struct BodySink {
+  std::function<void(std::optional<std::uint64_t> length)> started;
+  std::function<bool(const char* data, std::size_t size)> write;
+  std::string error = "the answer cannot be stored";
+};
+
 inline constexpr std::string_view kCancelled = "request cancelled";
 
 ClientResult perform(ClientRequest request, const ClientLimits& limits, const RedirectCheck& may_follow,
-                     const std::atomic<bool>& cancelled);
+                     const std::atomic<bool>& cancelled, BodySink* sink = nullptr);
 
 // Why a request header may not be sent as given, or nothing: names are tokens, values carry
 // no line break or NUL, and the headers that frame the message are the client's own.

@@ -19,12 +19,10 @@ const auto exit_args = std::tuple{arg("code", &ExitArgs::code, read_i32)};
 }  // namespace
 
 Command this_program() {
-  return {program_path(), program_arguments()};
+  return {stable_program_path(), program_arguments()};
 }
 
-Plugin plugin(Command restart) { return plugin(std::move(restart), {}); }
-
-Plugin plugin(Command restart, std::function<void()> before_restart) {
+Plugin plugin(Command restart, RestartHooks hooks) {
   Plugin p;
   p.name = "process";
   p.script = page_script_sources().at("process");
@@ -37,16 +35,16 @@ Plugin plugin(Command restart, std::function<void()> before_restart) {
          context.app.request_exit(args.code);
        }},
       {"restart",
-       [restart = std::move(restart), before_restart = std::move(before_restart)](Invocation& call,
-                                                                                  const CommandContext& context) {
+       [restart = std::move(restart), hooks = std::move(hooks)](Invocation& call, const CommandContext& context) {
          if (restart.program.empty()) return call.reject("cannot restart: the program's own file is unknown");
          std::vector<std::string> argv{restart.program};
          argv.insert(argv.end(), restart.args.begin(), restart.args.end());
          // Started first, so that a copy that cannot start leaves this one running. The new
          // copy comes up while this one still ends: a single-instance guard must let a copy
          // started here wait for its parent to be gone rather than hand over to it.
-         if (before_restart) before_restart();
+         if (hooks.before) hooks.before();
          if (auto error = context.app.platform().spawn(argv)) {
+           if (hooks.failed) hooks.failed();
            return call.reject("cannot start " + restart.program + " again: " + *error);
          }
          call.resolve();

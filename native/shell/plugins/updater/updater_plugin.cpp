@@ -1,4 +1,5 @@
-// The "updater" plugin: asks the update server whether a newer version exists.
+// The "updater" plugin: asks the update server whether a newer version exists, and installs
+// it into a self-updating install.
 
 #include <deque>
 #include <map>
@@ -7,11 +8,13 @@
 
 #include "../http/client.h"
 #include "../http/workers.h"
+#include "package.h"
 #include "shell/app.h"
 #include "shell/args.h"
 #include "shell/origin.h"
 #include "shell/plugins/http.h"
 #include "shell/plugins/updater.h"
+#include "shell/program.h"
 
 namespace shell::updater {
 namespace {
@@ -33,6 +36,19 @@ struct CheckArgs {
 
 const auto check_args = std::tuple{optional_arg("timeout", &CheckArgs::timeout, read_u32),
                                    optional_arg("headers", &CheckArgs::headers, http::read_headers)};
+
+struct InstallArgs {
+  std::uint32_t rid = 0;
+  std::optional<std::uint32_t> timeout;
+};
+
+const auto install_args =
+    std::tuple{arg("rid", &InstallArgs::rid, read_u32), optional_arg("timeout", &InstallArgs::timeout, read_u32)};
+
+constexpr const char* kDownloadEvent = "updater://download";
+// Progress events are gathered for this long, so a fast download does not flood the page.
+constexpr std::chrono::milliseconds kProgressEvery{50};
+constexpr std::uint64_t kMaxPackage = std::uint64_t{512} << 20;
 
 // What the server offers this system.
 struct Offer {
@@ -129,6 +145,8 @@ public:
   explicit Updates(Options options) : options_(std::move(options)), workers_(kMaxChecks) {}
 
   void check(Invocation& call, const CommandContext& context);
+  void download_and_install(Invocation& call, const CommandContext& context);
+  void attach(App& app) { app_ = &app; }
   void forget(const std::string& window) {
     handles_.erase(window);
     ++pages_[window];
@@ -141,12 +159,16 @@ private:
   };
 
   void finished(Invocation call, Outcome outcome, const std::string& current, std::uint64_t page);
+  void announce(const std::string& window, std::uint32_t rid, const char* event, Json data);
 
   Options options_;
+  App* app_ = nullptr;
+  bool installing_ = false;
   std::map<std::string, std::deque<Handle>> handles_;  // by window
   std::map<std::string, std::uint64_t> pages_;         // by window: how many pages went away
   std::uint32_t next_rid_ = 1;
   http::Workers workers_;
+  http::Workers installs_{1};
 };
 
 void Updates::check(Invocation& call, const CommandContext& context) {
@@ -243,6 +265,117 @@ void Updates::finished(Invocation call, Outcome outcome, const std::string& curr
   call.resolve(handle);
 }
 
+void Updates::announce(const std::string& window, std::uint32_t rid, const char* event, Json data) {
+  if (!app_) return;
+  Json payload = {{"rid", rid}, {"event", event}};
+  if (!data.is_null()) payload["data"] = std::move(data);
+  app_->emit_to(window, kDownloadEvent, payload);
+}
+
+void Updates::download_and_install(Invocation& call, const CommandContext& context) {
+  InstallArgs args;
+  if (auto fault = read_args(call.payload(), "download_and_install", install_args, args)) {
+    call.reject(std::move(*fault));
+    return;
+  }
+  const std::string window = call.caller().window;
+  const auto kept = handles_.find(window);
+  const Handle* handle = nullptr;
+  if (kept != handles_.end()) {
+    for (const Handle& h : kept->second) {
+      if (h.rid == args.rid) handle = &h;
+    }
+  }
+  if (!handle) {
+    call.reject("no update with rid " + std::to_string(args.rid) + " was found by this page");
+    return;
+  }
+  const Json settings = context.app.config().plugin_settings.value("updater", Json::object());
+  const Json pubkey = settings.is_object() ? settings.value("pubkey", Json()) : Json();
+  if (!pubkey.is_string() || pubkey.get_ref<const std::string&>().empty()) {
+    call.reject("the updater has no public key to check packages with");
+    return;
+  }
+  const auto found = find_install_layout(program_path());
+  if (const auto* why = std::get_if<std::string>(&found)) {
+    call.reject(*why);
+    return;
+  }
+  if (installing_) {
+    call.reject("an update is being installed already");
+    return;
+  }
+
+  PackageRequest request;
+  request.url = handle->offer.url;
+  request.signature = handle->offer.signature;
+  request.version = handle->offer.version;
+  request.public_key = pubkey.get<std::string>();
+  request.layout = std::get<InstallLayout>(found);
+  // The page's timeout bounds waiting for the server, never a download that keeps moving.
+  const auto wait =
+      std::chrono::milliseconds(std::clamp<std::uint32_t>(args.timeout.value_or(30000), 1, kMaxTimeoutMs));
+  request.limits.timeout = std::chrono::milliseconds(0);
+  request.limits.stall = wait;
+  request.limits.connect_timeout = std::min(request.limits.connect_timeout, wait);
+  request.limits.max_body = kMaxPackage;
+
+  const std::uint32_t rid = args.rid;
+  auto waiting = std::make_shared<std::optional<Invocation>>(std::move(call));
+  std::weak_ptr<Updates> weak = weak_from_this();
+  Platform& platform = context.app.platform();
+  // Events go to the event loop in order, ahead of the job's finish.
+  const auto post = [&platform, weak, window, rid](const char* event, Json data) {
+    platform.post([weak, window, rid, event, data = std::move(data)]() mutable {
+      if (const auto self = weak.lock()) self->announce(window, rid, event, std::move(data));
+    });
+  };
+  auto job = [weak, waiting, request = std::move(request),
+              post](const std::atomic<bool>& cancelled) -> http::Workers::Finish {
+    std::uint64_t gathered = 0;
+    auto last = std::chrono::steady_clock::now();
+    const auto flush = [&] {
+      if (gathered == 0) return;
+      post("Progress", {{"chunkLength", gathered}});
+      gathered = 0;
+      last = std::chrono::steady_clock::now();
+    };
+    DownloadEvents events;
+    events.started = [&](std::optional<std::uint64_t> length) {
+      post("Started", {{"contentLength", length ? Json(*length) : Json(nullptr)}});
+    };
+    events.received = [&](std::uint64_t bytes) {
+      gathered += bytes;
+      if (std::chrono::steady_clock::now() - last >= kProgressEvery) flush();
+    };
+    events.finished = [&] {
+      flush();
+      post("Finished", nullptr);
+    };
+    std::optional<std::string> error;
+    try {
+      error = fetch_and_install(request, events, cancelled);
+    } catch (const std::exception& e) {
+      error = std::string("the update cannot be installed: ") + e.what();
+    }
+    return [weak, waiting, error = std::move(error)]() mutable {
+      const auto self = weak.lock();
+      if (!self || !*waiting) return;
+      self->installing_ = false;
+      if (error) {
+        (*waiting)->reject(std::move(*error));
+      } else {
+        (*waiting)->resolve(nullptr);
+      }
+    };
+  };
+  installing_ = true;
+  if (!installs_.start(platform, std::move(job))) {
+    installing_ = false;
+    (*waiting)->reject("an update is being installed already");
+  }
+}
+
 }  // namespace
 
 Plugin plugin(Options options) {
@@ -254,10 +387,12 @@ Plugin plugin(Options options) {
       {"check", [updates](Invocation& call, const CommandContext& context) { updates->check(call, context); }},
       {"download", not_available},
       {"install", not_available},
-      {"download_and_install", not_available},
+      {"download_and_install",
+       [updates](Invocation& call, const CommandContext& context) { updates->download_and_install(call, context); }},
   };
   std::weak_ptr<Updates> weak = updates;
   p.setup = [weak](App& app) {
+    if (const auto self = weak.lock()) self->attach(app);
     app.on_document_gone([weak](const std::string& label) {
       if (const auto self = weak.lock()) self->forget(label);
     });

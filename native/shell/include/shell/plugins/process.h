@@ -19,12 +19,17 @@ struct Command {
   std::vector<std::string> args;
 };
 
-// This process's program and arguments.
+// This process's program (at its stable path, see stable_program_path) and arguments.
 Command this_program();
 
-Plugin plugin(Command restart = this_program());
-// As above; `before_restart` runs just before the new copy is started (a single-instance
-// guard lets go of its lock there, so that the new copy does not hand over to this one).
-Plugin plugin(Command restart, std::function<void()> before_restart);
+// Run on the event loop around a restart: `before` right before the new copy is started (to
+// let go of what it would wait for, such as a single-instance lock), `failed` when it could
+// not be started and this copy runs on.
+struct RestartHooks {
+  std::function<void()> before;
+  std::function<void()> failed;
+};
+
+Plugin plugin(Command restart = this_program(), RestartHooks hooks = {});
 
 }  // namespace shell::process

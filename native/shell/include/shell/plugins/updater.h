@@ -9,10 +9,23 @@
 //        → null when the server has no newer version (204, or a version not above ours),
 //          else {rid, currentVersion, version, date, body, rawJson}; fails when no endpoint
 //          answers or one answers an error status
-//   plugin:updater|download, install, download_and_install → fail: this build only checks
+//   plugin:updater|download_and_install {rid, timeout?: ms} → null once the update of the
+//        handle `rid` (from this page's check) is installed into the self-updating install the
+//        program runs from (shell/install_layout.h); fails with the reason, nothing changed, on
+//        any fault. The timeout bounds connecting and any stall with no byte, not the whole
+//        download. Meanwhile the calling window gets "updater://download" events:
+//        {rid, event: "Started", data: {contentLength: n | null}}, then {rid, event:
+//        "Progress", data: {chunkLength: n}} (gathered, about 20 a second at most), then
+//        {rid, event: "Finished"} once all bytes are in; checking and installing follow.
+//   plugin:updater|download, install → fail: only the two steps together are offered
 //
 // An endpoint answers 204, or 200 with {version, notes?, pub_date?, platforms: {"<target>-
 // <arch>": {url, signature}}}; the endpoints are tried in order until one answers.
+//
+// A package is a tar archive (gzip or zstd) of a version's tree. `signature` is the text of its
+// minisign signature file, or base64 of that text; `pubkey` is base64 of the minisign public
+// key file. The signature must be the hashed form made with that key, and its trusted comment
+// must name the offered version: "version:1.10.1 file:zarevo-didu-1.10.1.tar.gz".
 
 #include <compare>
 #include <cstdint>
@@ -25,7 +38,8 @@
 
 namespace shell::updater {
 
-inline constexpr std::string_view kNotAvailable = "downloading and installing updates is not available in this build";
+inline constexpr std::string_view kNotAvailable =
+    "only download_and_install is available: downloading and installing apart are not";
 
 // MAJOR.MINOR.PATCH[-pre.release][+build], with or without a leading "v".
 struct Version {

@@ -1,0 +1,138 @@
+// The HTTP client streaming an answer into a sink, as the updater downloads packages: the
+// stall limit ends a silent server but never a slow one that keeps sending.
+
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "../plugins/http/client.h"
+#include "reporter_http_server.h"
+
+namespace shell::http {
+namespace {
+
+using namespace std::chrono_literals;
+using report::testing::Answer;
+using report::testing::HttpServer;
+
+// Answers one request with `pieces` bytes of body, one byte every `every`.
+class TrickleServer {
+public:
+  TrickleServer(int pieces, std::chrono::milliseconds every) {
+    listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    listen(listener_, 1);
+    getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
+    port_ = ntohs(address.sin_port);
+    thread_ = std::thread([this, pieces, every] {
+      const int client = accept(listener_, nullptr, nullptr);
+      if (client < 0) return;
+      char request[4096];
+      [[maybe_unused]] const auto got = read(client, request, sizeof request);
+      const std::string head = "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(pieces) + "\r\n\r\n";
+      [[maybe_unused]] auto sent = write(client, head.data(), head.size());
+      for (int i = 0; i < pieces; ++i) {
+        std::this_thread::sleep_for(every);
+        sent = write(client, "x", 1);
+      }
+      close(client);
+    });
+  }
+  ~TrickleServer() {
+    shutdown(listener_, SHUT_RDWR);
+    thread_.join();
+    close(listener_);
+  }
+  std::string url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/package"; }
+
+private:
+  int listener_ = -1;
+  int port_ = 0;
+  std::thread thread_;
+};
+
+struct Received {
+  std::optional<std::uint64_t> length;
+  bool started = false;
+  std::string bytes;
+};
+
+ClientResult fetch(const std::string& url, const ClientLimits& limits, Received& into) {
+  BodySink sink;
+  sink.started = [&](std::optional<std::uint64_t> length) {
+    into.started = true;
+    into.length = length;
+  };
+  sink.write = [&](const char* data, std::size_t size) {
+    into.bytes.append(data, size);
+    return true;
+  };
+  ClientRequest request;
+  request.url = url;
+  const std::atomic<bool> cancelled{false};
+  return perform(
+      std::move(request), limits, [](const std::string&) { return std::nullopt; }, cancelled, &sink);
+}
+
+ClientLimits download_limits(std::chrono::milliseconds stall) {
+  ClientLimits limits;
+  limits.timeout = 0ms;
+  limits.stall = stall;
+  return limits;
+}
+
+TEST(ClientStream, ASlowButMovingAnswerIsNotCutOffByTheStallLimit) {
+  // Ten bytes over about a second, never more than 100 ms apart, against a 400 ms limit.
+  TrickleServer server(10, 100ms);
+  Received received;
+  const ClientResult result = fetch(server.url(), download_limits(400ms), received);
+  ASSERT_TRUE(result.response) << result.error;
+  EXPECT_EQ(result.response->status, 200);
+  EXPECT_TRUE(result.response->body.empty()) << "the sink took the bytes";
+  EXPECT_EQ(received.length, 10u);
+  EXPECT_EQ(received.bytes, std::string(10, 'x'));
+}
+
+TEST(ClientStream, ASilentServerEndsTheExchangeAfterTheStallLimit) {
+  HttpServer server;
+  server.hold(10s);
+  Received received;
+  const ClientResult result = fetch(server.url("/package"), download_limits(300ms), received);
+  server.release();
+  EXPECT_FALSE(result.response);
+  EXPECT_EQ(result.error, "request to " + server.url("/package") + " timed out: nothing arrived for 300 ms");
+  EXPECT_FALSE(received.started);
+}
+
+TEST(ClientStream, RedirectBodiesNeverReachTheSinkAndTheLimitHolds) {
+  HttpServer server;
+  server.answer_with([&](const report::testing::Request& request) {
+    if (request.target == "/moved") return Answer{302, {{"Location", server.url("/package")}}, "moved away"};
+    return Answer{200, {}, std::string(2000, 'p')};
+  });
+  Received received;
+  ClientResult result = fetch(server.url("/moved"), download_limits(5s), received);
+  ASSERT_TRUE(result.response) << result.error;
+  EXPECT_EQ(received.length, 2000u);
+  EXPECT_EQ(received.bytes, std::string(2000, 'p'));
+
+  ClientLimits small = download_limits(5s);
+  small.max_body = 1000;
+  Received cut;
+  result = fetch(server.url("/package"), small, cut);
+  EXPECT_FALSE(result.response);
+  EXPECT_EQ(result.error, "the answer of " + server.url("/package") + " is over the limit of 1000 bytes");
+}
+
+}  // namespace
+}  // namespace shell::http
