@@ -58,6 +58,7 @@ def _painted(app, label: str) -> None:
 
 
 def test_a_signed_in_user_goes_to_main_without_a_press(program_path, standins, launch):
+    standins.update.update_status = None
     app = _start(launch, program_path)
     wait_until(lambda: _visible(app, "main"), 30, "main to be shown")
     assert not _visible(app, "welcome")
