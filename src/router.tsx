@@ -1,5 +1,9 @@
+import type { ReactElement } from 'react';
 import { createBrowserRouter, type RouteObject } from 'react-router-dom';
+import { Info } from './pages/Info/Info';
 import { PageFrame } from './pages/PageFrame';
+import { UpdateHistory } from './pages/UpdateHistory/UpdateHistory';
+import { Welcome } from './pages/Welcome/Welcome';
 
 /**
  * Every local page, by path. Windows load these paths directly (the shell answers any
@@ -25,9 +29,16 @@ export const PAGES = [
   { path: '/realtime-translator-settings', page: 'RealtimeTranslatorSettings' },
 ] as const;
 
+// The pages built so far; the others still show their frame.
+const BUILT: Partial<Record<(typeof PAGES)[number]['page'], ReactElement>> = {
+  Welcome: <Welcome />,
+  Info: <Info />,
+  UpdateHistory: <UpdateHistory />,
+};
+
 export const routes: RouteObject[] = PAGES.map(({ path, page }) => ({
   path,
-  element: <PageFrame name={page} />,
+  element: BUILT[page] ?? <PageFrame name={page} />,
 }));
 
 /** Opt into the next major's behaviour now, so upgrading changes nothing and the router stays quiet. */

@@ -34,7 +34,10 @@ export async function setWindowTheme(theme: WindowTheme | null): Promise<void> {
   await invokePlugin('window', 'set_theme', { label: currentWindowLabel(), value: theme });
 }
 
-export { checkForUpdate } from './updater';
+/** Asks the update server whether an update exists; fails when the server cannot be reached. */
+export function checkForUpdate<T = unknown>(): Promise<T | null> {
+  return invokePlugin<T | null>('updater', 'check', {});
+}
 
 /** Base address of the update server, without a trailing slash. */
 export async function updateServer(): Promise<string> {

@@ -1,17 +1,19 @@
 /**
- * The updater's page side: the check, downloading and installing one update with progress
- * events, and starting the application again afterwards.
+ * The updater as the pages see it: the check, the download with its progress events, and the
+ * restart that finishes an installation.
  */
-import { invokePlugin, listen } from '../shell';
+import { invoke, invokePlugin, listen, type UnlistenFn } from '../shell';
+import { checkForUpdate as checkUpdater } from './native';
 
-/** What the updater's check answers when a newer version is offered. */
-export interface UpdateHandle {
+/** What the updater's check answers when the server offers a newer version. */
+export interface Update {
   rid: number;
+  /** The running version, not the offered one. */
   currentVersion: string;
   version: string;
-  date: string | null;
-  body: string | null;
-  rawJson: Record<string, unknown>;
+  date?: string | null;
+  body?: string | null;
+  rawJson?: unknown;
 }
 
 export type DownloadEvent =
@@ -19,48 +21,85 @@ export type DownloadEvent =
   | { event: 'Progress'; data: { chunkLength: number } }
   | { event: 'Finished' };
 
-interface DownloadEventPayload {
-  rid: number;
-  event: DownloadEvent['event'];
-  data?: unknown;
+export interface DownloadOptions {
+  /** Milliseconds to wait for the server while it sends nothing; the updater's default otherwise. */
+  timeout?: number;
 }
 
 export const DOWNLOAD_EVENT = 'updater://download';
 
-/** Asks the update server whether an update exists; fails when the server cannot be reached. */
-export function checkForUpdate<T = UpdateHandle>(): Promise<T | null> {
-  return invokePlugin<T | null>('updater', 'check', {});
+/** Fails when the update server cannot be reached; null when it offers nothing newer. */
+export async function checkForUpdate(): Promise<Update | null> {
+  return (await checkUpdater<Update>()) ?? null;
 }
 
 /**
- * Downloads and installs the update of `handle`, handing this update's download events to
- * `onEvent`. `timeout` (ms) bounds waiting for the server, never a download that moves.
- * Resolves once the update is installed; nothing is changed when it fails.
+ * Downloads and installs `update`, reporting the download's events of this update only.
+ * Resolves once the update is installed; rejects with the updater's text otherwise.
  */
 export async function downloadAndInstall(
-  handle: Pick<UpdateHandle, 'rid'>,
-  onEvent?: (event: DownloadEvent) => void,
-  options: { timeout?: number } = {},
+  update: Pick<Update, 'rid'>,
+  onEvent: (event: DownloadEvent) => void,
+  options: DownloadOptions = {},
 ): Promise<void> {
-  const unlisten = await listen<DownloadEventPayload>(DOWNLOAD_EVENT, ({ payload }) => {
-    // Another page's or an earlier check's download is none of this call's business.
-    if (payload.rid !== handle.rid || !onEvent) {
-      return;
-    }
-    onEvent({ event: payload.event, data: payload.data } as DownloadEvent);
-  });
+  const unlisten: UnlistenFn = await listen<DownloadEvent & { rid: number }>(
+    DOWNLOAD_EVENT,
+    ({ payload }) => {
+      // Another page's or an earlier check's download is none of this call's business.
+      if (payload.rid === update.rid) {
+        onEvent({
+          event: payload.event,
+          data: 'data' in payload ? payload.data : undefined,
+        } as DownloadEvent);
+      }
+    },
+  );
   try {
-    const args: Record<string, unknown> = { rid: handle.rid };
-    if (options.timeout !== undefined) {
-      args.timeout = options.timeout;
-    }
-    await invokePlugin('updater', 'download_and_install', args);
+    await invokePlugin('updater', 'download_and_install', {
+      rid: update.rid,
+      ...(options.timeout === undefined ? {} : { timeout: options.timeout }),
+    });
   } finally {
-    await unlisten();
+    await unlisten().catch(() => {});
   }
 }
 
 /** Starts the application again and ends this copy. */
 export async function relaunch(): Promise<void> {
-  await invokePlugin('process', 'restart', {});
+  await invokePlugin('process', 'restart');
+}
+
+/** Asks the native side to take down the menus and tell the windows that an update runs. */
+export function announceUpdate(): void {
+  invoke('listen_update_event').catch(() => {});
+}
+
+/** Bytes received and expected, and the figure shown above the bar. */
+export interface InstallProgress {
+  value: number;
+  max: number;
+  percent: number;
+  /** Off when the download announced no length: the figure then waits for the end. */
+  sized: boolean;
+}
+
+export const NO_PROGRESS: InstallProgress = { value: 0, max: 100, percent: 0, sized: true };
+
+export function nextProgress(progress: InstallProgress, event: DownloadEvent): InstallProgress {
+  switch (event.event) {
+    case 'Started': {
+      const length = event.data.contentLength;
+      const sized = typeof length === 'number' && length > 0;
+      return { value: 0, max: sized ? length : 100, percent: 0, sized };
+    }
+    case 'Progress': {
+      if (!progress.sized) {
+        return progress;
+      }
+      const value = Math.min(progress.value + event.data.chunkLength, progress.max);
+      return { ...progress, value, percent: Math.ceil((value * 100) / progress.max) };
+    }
+    case 'Finished':
+      return { ...progress, value: progress.max, percent: 100 };
+  }
 }

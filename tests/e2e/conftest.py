@@ -52,7 +52,9 @@ def desktop(tmp_path, artifacts, request):
 
 @pytest.fixture
 def standins(settings):
-    """The site, update, frame and foreign stand-ins on the ports the test build expects."""
+    """The site, update, frame and foreign stand-ins on the ports the test build expects; the
+    update server fails the updater's check until a test sets `update.update_status = None`
+    or makes an offer."""
     started = []
     try:
         frame = PageStandIn(title="Stand-in frame", port=settings.frame_port).start()
@@ -62,6 +64,9 @@ def standins(settings):
         site = SiteStandIn(frame_origin=frame.origin, port=settings.site_port).start()
         started.append(site)
         update = UpdateStandIn(port=settings.update_port).start()
+        # Until a test lets the update server answer, the welcome gate keeps probing: it builds
+        # no main window and shows nothing behind the test's back.
+        update.update_status = 503
         started.append(update)
         yield SimpleNamespace(site=site, update=update, frame=frame, foreign=foreign)
     finally:

@@ -77,6 +77,7 @@ def test_a_header_with_a_line_break_is_refused(app, standins):
 
 
 def test_the_check_answers_null_when_the_server_has_no_update(app, standins):
+    standins.update.update_status = None
     assert app.invoke("welcome", "plugin:updater|check", {}) == {"ok": True, "value": None}
     request = standins.update.log.wait_for(lambda e: e["path"] == UPDATE_PATH, 5)
     assert request["method"] == "GET"

@@ -72,8 +72,11 @@ class SiteStandIn(PageStandIn):
         self.auto_continue = True
         # Off: pages leave a path the program sends them (onNavigateUrl) alone.
         self.follow_navigate = True
+        # Set: a signed-out user, whom the sign-in page sends to this address (the account host).
+        self.sign_in_page: str | None = None
         self.route("GET", "/login", self.login)
         self.route("GET", "/mini", lambda r: path_page("Stand-in mini", r))
+        self.route("GET", "/account", self.account)
         self.route("GET", "/frame-test", self.frame_test)
 
     # The site's pages carry a back button, which the program hides on a fresh sign-in page.
@@ -95,10 +98,19 @@ class SiteStandIn(PageStandIn):
             return path_page("Stand-in sign-in", request, "<p id='target'></p>", self.BACK)
         if not is_loopback_target(target):
             return Response(400, f"site: sign-in target off this machine: {target}\n", "text/plain")
+        if self.sign_in_page is not None:
+            if not is_loopback_target(self.sign_in_page):
+                return Response(500, "site: sign-in page off this machine\n", "text/plain")
+            target = self.sign_in_page
         link = f"<a id='continue' href='{html.escape(target, quote=True)}'>Continue</a>"
         script = f"<script>location.replace({json.dumps(target)});</script>" if self.auto_continue else ""
         return path_page("Stand-in sign-in", request, f"<p id='target'>{html.escape(target)}</p>", link, self.BACK,
                          script)
+
+    def account(self, request: Request) -> Response:
+        """The account host's sign-in page for a user who never signs in: reached under another
+        host name than the site's, it loads itself again every second."""
+        return path_page("Stand-in account", request, "<meta http-equiv='refresh' content='1'>")
 
     def frame_test(self, request: Request) -> Response:
         """Embeds a page of the frame origin; with ?frame=same one of the site's own."""

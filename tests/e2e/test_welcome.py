@@ -1,0 +1,161 @@
+"""The welcome gate, the information page and the update history in the real program, against
+the site and update stand-ins. Screenshots, light and dark, go to tests/artifacts."""
+
+from __future__ import annotations
+
+import pytest
+from selenium.common.exceptions import WebDriverException
+
+from harness import wait_until
+
+STORE = "zarevo-plus-store.bin"
+
+FOOTER = """
+    const footer = document.querySelector('[data-footer]');
+    return footer && {
+        kind: footer.dataset.footer,
+        buttons: [...footer.querySelectorAll('button')].map((b) => ({text: b.textContent, disabled: b.disabled})),
+    };
+"""
+
+
+def _store(desktop, text: str) -> None:
+    folder = desktop.config / "com.zarevo-plus"
+    folder.mkdir(parents=True, exist_ok=True)
+    (folder / STORE).write_text(text)
+
+
+def _footer(app):
+    return app.run_js("welcome", FOOTER)
+
+
+def _visible(app, label: str) -> bool:
+    # Asked from welcome: main may be on a page that has no command channel.
+    return app.invoke("welcome", "plugin:window|is_visible", {"label": label})["value"]
+
+
+def _click(app, label: str, text: str) -> None:
+    script = """
+        const b = [...document.querySelectorAll('button')].find((b) => b.textContent.trim() === arguments[0]);
+        if (!b) return false;
+        // After this script has answered: a click may end the program.
+        setTimeout(() => b.click(), 0);
+        return true;
+    """
+    assert app.run_js(label, script, text), f"no button {text!r} in {label}"
+
+
+def _start(launch, program_path, **options):
+    """The program in English, once the welcome page has taken the system's language."""
+    app = launch(program_path, env={"LANGUAGE": "en_US.UTF-8"}, **options)
+    wait_until(lambda: app.run_js("welcome", "return document.documentElement.lang") == "en", 30,
+               "the welcome page to turn English")
+    return app
+
+
+def _painted(app, label: str) -> None:
+    app.run_async(label, "const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(done));")
+
+
+def test_a_signed_in_user_goes_to_main_without_a_press(program_path, standins, launch):
+    standins.update.update_status = None
+    app = _start(launch, program_path)
+    wait_until(lambda: _visible(app, "main"), 30, "main to be shown")
+    assert not _visible(app, "welcome")
+    assert standins.update.log.entries(path="/update/type") == []
+    assert _footer(app)["kind"] == "login"
+
+
+def test_a_signed_out_user_gets_log_in_which_shows_main(program_path, standins, launch, settings):
+    # Main is built first, while the gate still cannot reach the update server, and the site
+    # sends it to the account host (the site's address under another host name), which keeps
+    # loading: main reports "not signed in" each time, once the gate listens too.
+    standins.update.update_status = 500
+    standins.site.sign_in_page = f"http://localhost:{settings.site_port}/account"
+    app = _start(launch, program_path)
+    ua = app.run_js("welcome", "return navigator.userAgent")
+    assert app.invoke("welcome", "main_create", {"ua": ua})["ok"]
+    standins.site.log.wait_for(lambda e: e["path"] == "/account", 20)
+    standins.update.update_status = None
+
+    footer = wait_until(lambda: (f := _footer(app)) and f["kind"] == "login" and f, 30, "the Log In footer")
+    assert footer["buttons"] == [{"text": "Log In", "disabled": False}]
+    assert not _visible(app, "main")
+    _click(app, "welcome", "Log In")
+    wait_until(lambda: _visible(app, "main"), 15, "main to be shown")
+    wait_until(lambda: not _visible(app, "welcome"), 15, "welcome to be hidden")
+
+
+def test_a_forced_update_offers_exit_and_update_only(program_path, standins, launch):
+    standins.update.offer("9.0.0")
+    standins.update.update_type = "forced"
+    app = _start(launch, program_path, record_exit=True)
+    footer = wait_until(lambda: (f := _footer(app)) and f["kind"] == "forced" and f, 30, "the forced offer")
+    assert [b["text"] for b in footer["buttons"]] == ["Exit", "Update"]
+    heading = app.run_js("welcome", "return document.querySelector('h1').textContent")
+    assert heading == "Please update the app"
+    asked = standins.update.log.entries(path="/update/type")
+    assert [e["query"]["version"] for e in asked] == [["1.10.0"]]
+    assert not _visible(app, "main")
+    assert _visible(app, "welcome")
+
+    # The updater cannot install here yet: the failure view, and back to the offer.
+    _click(app, "welcome", "Update")
+    wait_until(lambda: app.run_js("welcome", "return !!document.querySelector('.welcome-failure')"), 15,
+               "the failure view")
+    _click(app, "welcome", "Cancel Update")
+    footer = wait_until(lambda: (f := _footer(app)) and f["kind"] == "forced" and f, 10, "the offer again")
+    assert footer["buttons"][1] == {"text": "Update", "disabled": False}
+    assert not _visible(app, "main")
+
+    try:
+        _click(app, "welcome", "Exit")
+    except WebDriverException:
+        pass  # the program may end before the driver hears back
+    assert app.exit_status() == 0
+
+
+@pytest.mark.parametrize("theme", ["light", "dark"])
+def test_screenshots_of_the_welcome_carousel(program_path, standins, launch, desktop, theme):
+    # With the update server failing the gate keeps probing, and the carousel stays on screen.
+    standins.update.update_status = 500
+    _store(desktop, f'{{"theme": "{theme}"}}')
+    app = _start(launch, program_path)
+    wait_until(lambda: app.run_js("welcome", "return document.documentElement.getAttribute('color-theme')")
+               == theme, 15, f"welcome to be {theme}")
+    wait_until(lambda: (f := _footer(app)) and f["kind"] == "waiting", 15, "the waiting footer")
+    slides = app.run_js("welcome", "return [...document.querySelectorAll('.welcome-slide h3')].map((h) => h.textContent)")
+    assert len(slides) == 5
+    _painted(app, "welcome")
+    app.screenshot(f"welcome-{theme}")
+
+
+@pytest.mark.parametrize("theme", ["light", "dark"])
+def test_screenshots_of_the_offer_the_information_and_the_history(program_path, standins, launch, desktop, theme):
+    standins.update.offer("9.0.0")
+    _store(desktop, f'{{"theme": "{theme}"}}')
+    app = _start(launch, program_path)
+    wait_until(lambda: (f := _footer(app)) and f["kind"] == "manual", 30, "the manual offer")
+    _painted(app, "welcome")
+    app.screenshot(f"update-offer-{theme}")
+
+    assert app.invoke("welcome", "update_history_open")["ok"]
+    titles = wait_until(
+        lambda: app.run_js("history", "return [...document.querySelectorAll('.history-release')]"
+                                      ".map((r) => r.textContent)") or None, 15, "the release list")
+    assert titles == ["[Update] v1.10.02026.3.2", "[Update] v1.9.02026.1.20"]
+    app.run_js("history", "document.querySelector('.zw-collapse__toggle').click()")
+    _painted(app, "history")
+    app.screenshot(f"update-history-{theme}")
+    assert app.invoke("history", "plugin:window|hide")["ok"]
+
+    # Nothing but the tray opens the information window yet, so its page is shown in the
+    # welcome window (wider than its own).
+    app.run_js("welcome", "location.assign('/info')")
+    wait_until(lambda: app.run_js("welcome", "return location.pathname") == "/info", 15, "the info page")
+    wait_until(lambda: app.run_js("welcome", "return document.querySelector('h1')?.textContent") == "v. 1.10.0",
+               15, "the version")
+    wait_until(lambda: app.run_js("welcome", "return [...document.querySelectorAll('button')].some("
+                                             "(b) => b.textContent === 'Update')"), 15, "Update on the info page")
+    _painted(app, "welcome")
+    app.screenshot(f"info-{theme}")
