@@ -1,5 +1,7 @@
+import type { ComponentType } from 'react';
 import { createBrowserRouter, type RouteObject } from 'react-router-dom';
 import { PageFrame } from './pages/PageFrame';
+import { SETTING_PAGES } from './pages/settingPages';
 
 /**
  * Every local page, by path. Windows load these paths directly (the shell answers any
@@ -25,10 +27,12 @@ export const PAGES = [
   { path: '/realtime-translator-settings', page: 'RealtimeTranslatorSettings' },
 ] as const;
 
-export const routes: RouteObject[] = PAGES.map(({ path, page }) => ({
-  path,
-  element: <PageFrame name={page} />,
-}));
+const BUILT: Partial<Record<string, ComponentType>> = { ...SETTING_PAGES };
+
+export const routes: RouteObject[] = PAGES.map(({ path, page }) => {
+  const Page = BUILT[page];
+  return { path, element: Page ? <Page /> : <PageFrame name={page} /> };
+});
 
 /** Opt into the next major's behaviour now, so upgrading changes nothing and the router stays quiet. */
 export const routerFuture = {
