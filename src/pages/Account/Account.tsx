@@ -35,7 +35,11 @@ interface Entry {
 }
 
 const ENTRIES: Entry[] = [
-  { text: 'desktop.DESKTOP_ACCOUNT_MANAGEMENT', icon: 'NewWindowIcon', path: '/management/account' },
+  {
+    text: 'desktop.DESKTOP_ACCOUNT_MANAGEMENT',
+    icon: 'NewWindowIcon',
+    path: '/management/account',
+  },
   { text: 'common.MANAGE_TRANSLATE', icon: 'NewWindowIcon', path: '/management/translation' },
   { text: 'common.FOOTER_NOTICE', icon: 'NewWindowIcon', path: '/notice', dot: true },
   { text: 'common.SERVICE_CENTER', icon: 'NewWindowIcon', select: 'support' },

@@ -30,7 +30,11 @@ const START_VALUES: Values = {
   globalShortCut: 'enabled',
 };
 
-const CLOSED: Record<Section, boolean> = { autoStart: false, globalShortCut: false, quitType: false };
+const CLOSED: Record<Section, boolean> = {
+  autoStart: false,
+  globalShortCut: false,
+  quitType: false,
+};
 
 /** Click-log codes of each choice. */
 export const AUTO_START_CLICKS: Record<AutoStartValue, string> = {
