@@ -216,7 +216,7 @@ def test_the_sites_theme_answer_in_the_account_menu_themes_every_page_and_is_kep
 
     # The theme button only asks the site; the site's answer is what changes the theme.
     app.listen("welcome", "onThemeSelect")
-    app.run_js("account", CLICK, ".account__theme:nth-child(2) button, .zk-tooltip:nth-child(2) .account__theme")
+    app.run_js("account", CLICK, ".zk-tooltip:nth-child(2) .account__theme")
     wait_until(lambda: app.events("welcome", "onThemeSelect"), 10, "the theme request")
     assert app.events("welcome", "onThemeSelect")[0]["payload"] == {"theme": "dark"}
 
