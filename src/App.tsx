@@ -10,7 +10,12 @@ interface AppProps {
 export function App({ router }: AppProps) {
   useEffect(() => {
     // A failed hand-over leaves the windows as they were; the page itself is not affected.
-    handOverTheme().catch(() => {});
+    // The mark tells a watcher (the end-to-end tests) that this page's hand-over is behind it.
+    handOverTheme()
+      .catch(() => {})
+      .finally(() => {
+        document.documentElement.dataset.themeHandedOver = 'true';
+      });
   }, []);
 
   return (

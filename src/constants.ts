@@ -40,3 +40,12 @@ export const CHECK_NETWORK_INTERVAL = 3000;
 
 /** Named imports keep the rest of package.json out of the bundle. */
 export const packageJson = { name, version } as const;
+
+/** The service's notice site; the two notice paths below are fixed. */
+export const NOTICE_ORIGIN = 'https://notice.zarevo.com';
+
+/** The help notice about the system permissions the copy shortcut and the captures need. */
+export const PERMISSION_NOTICE_URL = {
+  KO: `${NOTICE_ORIGIN}/notices/direriviza/31128`,
+  EN: `${NOTICE_ORIGIN}/notices/direriviza/31129`,
+} as const;

@@ -1,9 +1,10 @@
-import type { ReactElement } from 'react';
+import type { ComponentType } from 'react';
 import { createBrowserRouter, type RouteObject } from 'react-router-dom';
 import { Info } from './pages/Info/Info';
 import { PageFrame } from './pages/PageFrame';
 import { UpdateHistory } from './pages/UpdateHistory/UpdateHistory';
 import { Welcome } from './pages/Welcome/Welcome';
+import { SETTING_PAGES } from './pages/settingPages';
 
 /**
  * Every local page, by path. Windows load these paths directly (the shell answers any
@@ -30,16 +31,17 @@ export const PAGES = [
 ] as const;
 
 // The pages built so far; the others still show their frame.
-const BUILT: Partial<Record<(typeof PAGES)[number]['page'], ReactElement>> = {
-  Welcome: <Welcome />,
-  Info: <Info />,
-  UpdateHistory: <UpdateHistory />,
+const BUILT: Partial<Record<(typeof PAGES)[number]['page'], ComponentType>> = {
+  Welcome,
+  Info,
+  UpdateHistory,
+  ...SETTING_PAGES,
 };
 
-export const routes: RouteObject[] = PAGES.map(({ path, page }) => ({
-  path,
-  element: BUILT[page] ?? <PageFrame name={page} />,
-}));
+export const routes: RouteObject[] = PAGES.map(({ path, page }) => {
+  const Page = BUILT[page];
+  return { path, element: Page ? <Page /> : <PageFrame name={page} /> };
+});
 
 /** Opt into the next major's behaviour now, so upgrading changes nothing and the router stays quiet. */
 export const routerFuture = {

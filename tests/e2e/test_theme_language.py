@@ -33,6 +33,10 @@ def test_pages_follow_the_desktops_colour_scheme(program_path, standins, launch,
     assert app.invoke("welcome", "plugin:window|theme") == {"ok": True, "value": "light"}
 
 
+HANDING_OVER = ("welcome", "info", "setting", "history", "exit", "auto-start-alert", "global-shortcut-auth", "account",
+                "website-language", "error", "screen-capture-auth", "microphone-auth")
+
+
 def test_a_chosen_theme_stays_when_the_desktop_changes(program_path, standins, launch, desktop):
     folder = desktop.config / "com.zarevo-plus"
     folder.mkdir(parents=True)
@@ -41,6 +45,10 @@ def test_a_chosen_theme_stays_when_the_desktop_changes(program_path, standins, l
     app = launch(program_path, env={"GSETTINGS_BACKEND": "keyfile"})
     app.window("welcome")
     wait_until(lambda: _page_theme(app, "welcome") == "light", 15, "the welcome page to be light")
+    # Each page's hand-over themes every window; info is left to the desktop after the last one.
+    for label in HANDING_OVER:
+        wait_until(lambda: app.run_js(label, "return document.documentElement.dataset.themeHandedOver === 'true'"),
+                   20, f"the theme hand-over of {label}")
     # A window left to follow the desktop shows when the change has been seen.
     assert app.invoke("welcome", "plugin:window|set_theme", {"label": "info", "value": None})["ok"]
 
