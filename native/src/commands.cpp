@@ -90,6 +90,10 @@ void fill_core_commands(CommandTable& table, shell::App& app) {
   const auto nothing_to_open = [](shell::Invocation& call, const NoArgs&) { call.resolve(); };
   table.fill<"security_screen_recording_open">(nothing_to_open);
   table.fill<"security_microphone_open">(nothing_to_open);
+  table.fill<"security_accessibility_open">([a](shell::Invocation& call, const NoArgs&) {
+    open_system_settings_page(*a, SystemSettingsPage::Accessibility);
+    call.resolve();
+  });
 
   table.fill<"update_theme">([a](shell::Invocation& call, const UpdateTheme& args) {
     update_theme(*a, args.theme);

@@ -36,6 +36,7 @@ constexpr const char* kCalled[] = {
     "check_microphone_permission",
     "security_screen_recording_open",
     "security_microphone_open",
+    "security_accessibility_open",
     "open_system_settings",
 };
 
@@ -183,7 +184,8 @@ TEST_F(CoreCommands, PermissionChecksAnswerTrueAndPermissionPagesDoNothing) {
     EXPECT_TRUE(reply.ok) << name;
     EXPECT_EQ(reply.value, true) << name;
   }
-  for (const char* name : {"security_screen_recording_open", "security_microphone_open"}) {
+  // Nothing to open on X11: no settings page is started, nothing is reported.
+  for (const char* name : {"security_screen_recording_open", "security_microphone_open", "security_accessibility_open"}) {
     const auto reply = call(name);
     EXPECT_TRUE(reply.ok) << name;
     EXPECT_EQ(reply.value, nullptr) << name;
