@@ -18,6 +18,11 @@ def windows_named(app, title: str) -> set[str]:
     return set(done.stdout.split())
 
 
+def shown_welcome(app) -> set[str]:
+    """Welcome's window once it is mapped: a dialog is any other window of that title."""
+    return {new_window(app, "Zarevo Didu")}
+
+
 def new_window(app, title: str, known: set[str] = frozenset(), timeout: float = 20) -> str:
     """The id of a visible window titled `title` that is not among `known`, once it is mapped."""
     deadline = time.monotonic() + timeout
@@ -106,7 +111,7 @@ def test_saving_over_a_file_asks_first_and_keeps_its_mode(app, tmp_path):
 def test_bad_base64_creates_no_file_and_is_reported_and_shown(app, standins, tmp_path):
     folder = tmp_path / "files"
     folder.mkdir()
-    welcome = windows_named(app, "Zarevo Didu")
+    welcome = shown_welcome(app)
     dialog = open_save_dialog(app, "aGVs\nbG8=")
     type_path(app, dialog, folder / "never.txt")
     press(app, dialog, "Return")
@@ -121,7 +126,7 @@ def test_bad_base64_creates_no_file_and_is_reported_and_shown(app, standins, tmp
 
 
 def test_confirm_answers_by_the_button_pressed_and_alert_does_not_wait(app):
-    welcome = windows_named(app, "Zarevo Didu")
+    welcome = shown_welcome(app)
     # Enter presses OK, which has the focus; Alt+C the Cancel button; Escape closes the dialog.
     for keys, expected in [("Return", True), ("alt+c", False), ("Escape", False)]:
         started = app.run_js("welcome", """

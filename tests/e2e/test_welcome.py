@@ -31,7 +31,9 @@ def _footer(app):
 
 def _visible(app, label: str) -> bool:
     # Asked from welcome: main may be on a page that has no command channel.
-    return app.invoke("welcome", "plugin:window|is_visible", {"label": label})["value"]
+    # Main may not exist yet: the gate builds it once the update server answers.
+    reply = app.invoke("welcome", "plugin:window|is_visible", {"label": label})
+    return reply["ok"] and reply["value"]
 
 
 def _click(app, label: str, text: str) -> None:
