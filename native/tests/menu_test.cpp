@@ -430,15 +430,27 @@ TEST_F(MenuApp, MenuOperationsWithoutMainDoNothing) {
 
 // --- the tray icon -----------------------------------------------------------------------
 
-TEST(TrayIcon, HiddenAtStartShownAndHiddenWithTheSignInState) {
-  const ScopedEnv env{{"LANGUAGE", "en"}};
+// The program's tray icon declared, the menus set up as at start.
+struct TrayApp {
+  TrayApp() {
+    app.set_setup(setup_menus);
+    platform.run();
+  }
+  static shell::AppConfig with_tray() {
+    shell::AppConfig config = testing::fake_config();
+    config.tray = shell::TraySpec{kTrayId, "PNG", "Zarevo Didu", true};
+    return config;
+  }
+  ScopedEnv env{{"LANGUAGE", "en"}};
   shell::FakePlatform platform;
   shell::AccessTable access;
-  shell::AppConfig config = testing::fake_config();
-  config.tray = shell::TraySpec{kTrayId, "PNG", "Zarevo Didu", true};
-  shell::App app(config, platform, access);
-  app.set_setup(setup_menus);
-  platform.run();
+  shell::App app{with_tray(), platform, access};
+};
+
+TEST(TrayIcon, HiddenAtStartShownAndHiddenWithTheSignInState) {
+  TrayApp t;
+  auto& platform = t.platform;
+  auto& app = t.app;
 
   const auto* tray = platform.tray(kTrayId);
   ASSERT_NE(tray, nullptr);
@@ -460,43 +472,35 @@ TEST(TrayIcon, HiddenAtStartShownAndHiddenWithTheSignInState) {
 // The listeners' hooks as the program installs them: what a sign-in or navigation report
 // from the site in main does to the bar, the tray and the history items.
 TEST(TrayIcon, ReportsFromTheSiteDriveTheBarTheTrayAndTheHistoryItems) {
-  const ScopedEnv env{{"LANGUAGE", "en"}};
-  shell::FakePlatform platform;
-  shell::AccessTable access;
-  shell::AppConfig config = testing::fake_config();
-  config.tray = shell::TraySpec{kTrayId, "PNG", "Zarevo Didu", true};
-  shell::App app(config, platform, access);
-  app.set_setup(setup_menus);
-  platform.run();
+  TrayApp t;
+  auto& platform = t.platform;
+  auto& app = t.app;
   shell::WindowConfig main;
   main.label = "main";
   main.url = web_server_url() + "/";
   ASSERT_TRUE(app.create_window(main));
   ASSERT_TRUE(platform.set_menu_bar("main", build_main_menu(app, false)));
 
-  const auto report = [&](const char* name, const shell::Json& payload) {
-    const shell::Event event{name, payload, shell::EventSource{false, "main", web_server_url() + "/", false}, {}, {}};
-    if (std::string(name) == "onLoginChanged") {
-      on_login_changed(app, event, listener_menu_hooks());
-    } else {
-      on_navigation_changed(app, event, listener_menu_hooks());
-    }
+  using Listener = void (*)(shell::App&, const shell::Event&, const MenuHooks&);
+  const auto report = [&](Listener listener, const char* name, const shell::Json& payload) {
+    listener(app, {name, payload, shell::EventSource{false, "main", web_server_url() + "/", false}, {}, {}},
+             listener_menu_hooks());
     platform.drain();
   };
   const auto bar_has = [&](const char* id) { return shell::find_menu_entry(*platform.window("main")->menu_bar, id) != nullptr; };
 
-  report("onLoginChanged", {{"isLogin", true}});
+  report(on_login_changed, "onLoginChanged", {{"isLogin", true}});
   EXPECT_EQ(platform.is_tray_visible(kTrayId), true);
   EXPECT_NE(shell::find_menu_entry(*platform.tray(kTrayId)->menu, "logout"), nullptr);
   EXPECT_TRUE(bar_has("logout"));
   EXPECT_TRUE(platform.window("mini"));
 
-  report("onNavigationChanged", {{"url", web_server_url() + "/image"}});
+  report(on_navigation_changed, "onNavigationChanged", {{"url", web_server_url() + "/image"}});
   EXPECT_FALSE(history_nav_enabled());
   EXPECT_FALSE((*platform.window("main")->menu_bar)[0].enabled);
   EXPECT_FALSE((*platform.window("main")->menu_bar)[1].enabled);
 
-  report("onLoginChanged", {{"isLogin", false}});
+  report(on_login_changed, "onLoginChanged", {{"isLogin", false}});
   EXPECT_EQ(platform.is_tray_visible(kTrayId), false);
   EXPECT_NE(shell::find_menu_entry(*platform.tray(kTrayId)->menu, "login"), nullptr);
   EXPECT_TRUE(bar_has("login"));
