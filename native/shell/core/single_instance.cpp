@@ -8,6 +8,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -66,18 +67,42 @@ std::optional<sockaddr_un> socket_address(const std::string& path) {
   return addr;
 }
 
-// One handover to the copy listening at `path`; true once it has confirmed receipt.
-bool hand_over(const std::string& path, const std::string& frame) {
+enum class Sent {
+  NotTaken,     // nobody took the whole frame, or the copy closed without reading it: try again
+  Confirmed,    // the copy confirmed receipt
+  Unconfirmed,  // the frame went out but no receipt came before the deadline
+};
+
+// Waits for the receipt until `deadline`. A copy serves peers one at a time, so a frame
+// written into its queue may wait behind others; sending it again could deliver it twice.
+Sent await_receipt(int fd, Clock::time_point deadline) {
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    pollfd pfd{fd, POLLIN, 0};
+    const int ready = poll(&pfd, 1, static_cast<int>(std::max<long long>(left, 0)));
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready == 0) return Sent::Unconfirmed;
+    char ack = 0;
+    const ssize_t n = recv(fd, &ack, 1, MSG_DONTWAIT);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    return n == 1 && ack == kAck ? Sent::Confirmed : Sent::NotTaken;
+  }
+}
+
+// One handover to the copy listening at `path`.
+Sent hand_over(const std::string& path, const std::string& frame, Clock::time_point deadline) {
   const auto addr = socket_address(path);
-  if (!addr) return false;
+  if (!addr) return Sent::NotTaken;
   const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return false;
+  if (fd < 0) return Sent::NotTaken;
   set_timeouts(fd, kExchangeMillis);
-  char ack = 0;
-  const bool done = connect(fd, reinterpret_cast<const sockaddr*>(&*addr), sizeof *addr) == 0 &&
-                    peer_is(fd, getuid()) && write_all(fd, frame) && read_all(fd, &ack, 1) && ack == kAck;
+  Sent sent = Sent::NotTaken;
+  if (connect(fd, reinterpret_cast<const sockaddr*>(&*addr), sizeof *addr) == 0 && peer_is(fd, getuid()) &&
+      write_all(fd, frame)) {
+    sent = await_receipt(fd, std::max(deadline, Clock::now() + std::chrono::milliseconds(kExchangeMillis)));
+  }
   close(fd);
-  return done;
+  return sent;
 }
 
 // Reads one handover from an accepted peer and confirms it.
@@ -184,8 +209,13 @@ std::unique_ptr<Guard> Guard::acquire(const std::string& folder, const Handover&
       return guard;
     }
     // The holder may still be starting (no socket yet) or ending (lock about to go).
-    if (frame && hand_over(guard->socket_path_, *frame)) {
+    const Sent sent = frame ? hand_over(guard->socket_path_, *frame, deadline) : Sent::NotTaken;
+    if (sent == Sent::Confirmed) {
       guard->role_ = Role::Handed;
+      return guard;
+    }
+    if (sent == Sent::Unconfirmed) {
+      guard->error_ = "the running copy did not confirm the handover";
       return guard;
     }
     if (Clock::now() >= deadline) {

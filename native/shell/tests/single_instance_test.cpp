@@ -3,9 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <condition_variable>
@@ -13,6 +16,7 @@
 #include <filesystem>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "shell/single_instance.h"
@@ -189,6 +193,39 @@ TEST_F(Guards, APeerThatSendsTooMuchOrNothingDoesNotStopTheNextHandover) {
   close(silent);
   ASSERT_TRUE(received.wait_for(1));
   EXPECT_EQ(received.all, (std::vector<Handover>{{{"p", "after"}, "/"}}));
+}
+
+TEST_F(Guards, AReceiptThatComesLateIsWaitedForAndTheFrameGoesOutOnce) {
+  // A running copy busy with another peer answers only after the usual exchange time.
+  const int lock = open((root / "lock").c_str(), O_RDWR | O_CREAT, 0600);
+  ASSERT_EQ(flock(lock, LOCK_EX), 0);
+  const int listener = socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  std::strcpy(addr.sun_path, (root / "socket").c_str());
+  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  ASSERT_EQ(listen(listener, 8), 0);
+
+  int connections = 0;
+  std::thread slow([&] {
+    const int peer = accept(listener, nullptr, nullptr);
+    ++connections;
+    char frame[256];
+    EXPECT_GT(recv(peer, frame, sizeof frame, 0), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(3000));
+    // Anyone who gave up and tried again is waiting in the queue by now.
+    pollfd pending{listener, POLLIN, 0};
+    if (poll(&pending, 1, 0) == 1) ++connections;
+    const char ack = 1;
+    EXPECT_EQ(send(peer, &ack, 1, MSG_NOSIGNAL), 1);
+    close(peer);
+  });
+  const auto guard = Guard::acquire(root.string(), {{"p", "once"}, "/"});
+  slow.join();
+  EXPECT_EQ(guard->role(), Guard::Role::Handed) << guard->error();
+  EXPECT_EQ(connections, 1);
+  close(listener);
+  close(lock);
 }
 
 TEST_F(Guards, ACopyThatHoldsTheLockButNeverAnswersMakesTheHandoverFail) {
