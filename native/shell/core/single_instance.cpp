@@ -12,6 +12,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include <glib.h>
+
 #include "shell/json.h"
 
 namespace shell::single_instance {
@@ -137,6 +139,15 @@ std::optional<std::string> encode(const Handover& handover) {
   return frame + body;
 }
 
+Handover sendable(Handover handover) {
+  const auto foreign = [](const std::string& text) { return !g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr); };
+  std::erase_if(handover.args, foreign);
+  if (foreign(handover.cwd)) handover.cwd.clear();
+  if (!encode(handover) && !handover.args.empty()) handover.args.resize(1);
+  if (!encode(handover)) handover.args.clear();
+  return handover;
+}
+
 std::optional<std::size_t> body_length(std::string_view header) {
   if (header.size() != kHeaderBytes) return std::nullopt;
   std::size_t n = 0;
@@ -208,8 +219,13 @@ std::unique_ptr<Guard> Guard::acquire(const std::string& folder, const Handover&
       guard->error_ = system_error(lock_path);
       return guard;
     }
+    if (!frame) {
+      // Nothing to wait for: these arguments can never be handed over.
+      guard->error_ = "the arguments are too long or not UTF-8 and cannot be handed over";
+      return guard;
+    }
     // The holder may still be starting (no socket yet) or ending (lock about to go).
-    const Sent sent = frame ? hand_over(guard->socket_path_, *frame, deadline) : Sent::NotTaken;
+    const Sent sent = hand_over(guard->socket_path_, *frame, deadline);
     if (sent == Sent::Confirmed) {
       guard->role_ = Role::Handed;
       return guard;

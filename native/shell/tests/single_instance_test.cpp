@@ -26,6 +26,16 @@ namespace {
 
 namespace fs = std::filesystem;
 
+}  // namespace
+
+void PrintTo(const Handover& h, std::ostream* os) {
+  *os << "{args:";
+  for (const auto& a : h.args) *os << " \"" << (a.size() > 40 ? a.substr(0, 40) + "…" : a) << "\"";
+  *os << ", cwd: \"" << h.cwd << "\"}";
+}
+
+namespace {
+
 std::string header(std::size_t n) {
   return {static_cast<char>(n >> 24), static_cast<char>(n >> 16), static_cast<char>(n >> 8), static_cast<char>(n)};
 }
@@ -50,6 +60,25 @@ TEST(HandoverFrame, RoundTripsAndKeepsItsBounds) {
   EXPECT_FALSE(body_length("\0\0\1"));
   EXPECT_FALSE(encode({{std::string(kMaxBody, 'a')}, ""}));
   EXPECT_FALSE(encode({{"\xff\xfe"}, ""}));  // not UTF-8
+}
+
+TEST(HandoverFrame, WhatCannotTravelIsLeftOutAndTheRestStillDoes) {
+  const std::string latin1 = "caf\xe9.txt";
+  const std::string huge(kMaxBody, 'a');
+  const struct {
+    Handover in, out;
+  } cases[] = {
+      {{{"p", "zarevo-plus://app/a"}, "/home/u"}, {{"p", "zarevo-plus://app/a"}, "/home/u"}},
+      {{{"p", latin1, "zarevo-plus://app/a"}, "/tmp"}, {{"p", "zarevo-plus://app/a"}, "/tmp"}},
+      {{{"p", "x"}, "/home/" + latin1}, {{"p", "x"}, ""}},
+      {{{"p", huge, "zarevo-plus://app/a"}, "/"}, {{"p"}, "/"}},
+      {{{huge}, "/"}, {{}, "/"}},
+  };
+  for (const auto& c : cases) {
+    const Handover sent = sendable(c.in);
+    EXPECT_EQ(sent, c.out);
+    EXPECT_TRUE(encode(sent));
+  }
 }
 
 TEST(HandoverFrame, AnythingButArgumentsAndAFolderIsRefused) {
@@ -226,6 +255,18 @@ TEST_F(Guards, AReceiptThatComesLateIsWaitedForAndTheFrameGoesOutOnce) {
   EXPECT_EQ(connections, 1);
   close(listener);
   close(lock);
+}
+
+TEST_F(Guards, AHandoverThatCannotBeFramedFailsWithoutWaitingForTheDeadline) {
+  const auto first = Guard::acquire(root.string(), {{"p"}, "/"});
+  ASSERT_EQ(first->role(), Guard::Role::First);
+  Received received;
+  first->serve(received.handler());
+  // Retrying could never succeed: waiting out this deadline would hang the test.
+  const auto late = Guard::acquire(root.string(), {{"p", "\xff"}, "/"}, std::chrono::hours(1));
+  EXPECT_EQ(late->role(), Guard::Role::Failed);
+  EXPECT_FALSE(late->error().empty());
+  EXPECT_TRUE(received.all.empty());
 }
 
 TEST_F(Guards, ACopyThatHoldsTheLockButNeverAnswersMakesTheHandoverFail) {

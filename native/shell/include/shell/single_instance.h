@@ -8,7 +8,6 @@
 #include <sys/types.h>
 
 #include <chrono>
-#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -31,8 +30,13 @@ struct Handover {
 inline constexpr std::size_t kHeaderBytes = 4;
 inline constexpr std::size_t kMaxBody = 64 * 1024;
 
-// The framed message; none when it would exceed kMaxBody.
+// The framed message; none when it would exceed kMaxBody or a text is not UTF-8.
 std::optional<std::string> encode(const Handover& handover);
+// What of `handover` can be sent: arguments that are not UTF-8 dropped (a file name in a
+// foreign encoding), and only the program path when the rest would still be too long, so a
+// later start still reaches the running copy (none when the path alone is too long). A
+// folder that is not UTF-8 is sent empty.
+Handover sendable(Handover handover);
 // The body length a header announces; none when it is over the bound.
 std::optional<std::size_t> body_length(std::string_view header);
 // The handover a body holds; none for anything but {"args": [text…], "cwd": text}.
@@ -91,7 +95,6 @@ class Guard {
   int wake_fds_[2] = {-1, -1};
   std::thread thread_;
   std::mutex mutex_;
-  std::condition_variable ready_;
   Handler handler_;
   std::vector<Handover> waiting_;
 };
