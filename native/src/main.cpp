@@ -4,6 +4,7 @@
 #include <pthread.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -141,7 +142,7 @@ std::string webext_dir() {
 
 struct Options {
   bool automation = false;
-  std::vector<std::string> links;  // the desktop hands a link to open as an argument
+  std::vector<std::string> args;  // the desktop hands a link to open as an argument
 };
 
 Options parse_options(int argc, char** argv) {
@@ -149,8 +150,8 @@ Options parse_options(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--automation") == 0) {
       options.automation = true;
-    } else if (g_ascii_strncasecmp(argv[i], "zarevo-plus:", 12) == 0) {
-      options.links.emplace_back(argv[i]);
+    } else {
+      options.args.emplace_back(argv[i]);
     }
   }
   return options;
@@ -199,14 +200,12 @@ shell::AppConfig generated_config_on_own_thread() {
   return std::move(*job.config);
 }
 
-// The largest of the program's icons: panels scale it down to their own size.
-std::optional<std::string> tray_icon_file() {
-  const shell::Asset* largest = nullptr;
+std::vector<std::string> icon_files() {
+  std::vector<std::string> files;
   for (const auto& icon : zarevo::window_icons().assets()) {
-    if (!largest || icon.size > largest->size) largest = &icon;
+    if (auto png = zarevo::window_icons().read(icon.path)) files.push_back(std::move(*png));
   }
-  if (!largest) return std::nullopt;
-  return zarevo::window_icons().read(largest->path);
+  return files;
 }
 
 void register_plugins(shell::App& app) {
@@ -265,8 +264,13 @@ std::vector<std::string> deep_link_schemes(const shell::AppConfig& config) {
   return schemes;
 }
 
-// Either this copy becomes the one that runs, or it hands its start over and ends (true).
-bool hand_over_to_running_copy(int argc, char** argv) {
+struct StartRole {
+  bool handed = false;         // another copy runs and took this start: end
+  std::string private_folder;  // ours only; empty when none could be had
+};
+
+// Either this copy becomes the one that runs, or it hands its start over and ends.
+StartRole hand_over_to_running_copy(int argc, char** argv) {
   namespace si = shell::single_instance;
   si::Handover mine;
   mine.args.assign(argv, argv + argc);
@@ -275,28 +279,28 @@ bool hand_over_to_running_copy(int argc, char** argv) {
   const si::Folder folder = si::private_folder(g_getenv("XDG_RUNTIME_DIR"), zarevo::kIdentifier, getuid());
   if (folder.error) {
     std::fprintf(stderr, "single instance: %s; running unguarded\n", folder.error->c_str());
-    return false;
+    return {};
   }
-  auto guard = si::Guard::acquire(folder.path, mine);
+  auto guard = si::Guard::acquire(folder.path, si::sendable(std::move(mine)));
   switch (guard->role()) {
     case si::Guard::Role::Handed:
-      return true;
+      return {.handed = true, .private_folder = {}};
     case si::Guard::Role::Failed:
       std::fprintf(stderr, "single instance: %s; running unguarded\n", guard->error().c_str());
-      return false;
+      break;
     case si::Guard::Role::First:
       instance_guard() = std::move(guard);
-      return false;
+      break;
   }
-  return false;
+  return {.private_folder = folder.path};
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   const Options options = parse_options(argc, argv);
-  if (hand_over_to_running_copy(argc, argv)) return 0;
-  zarevo::set_startup_links(options.links);
+  const StartRole role = hand_over_to_running_copy(argc, argv);
+  if (role.handed) return 0;
   zarevo::load_dotenv();
 
   // Kept for the whole process; at exit it waits a bounded time for pending reports.
@@ -313,10 +317,13 @@ int main(int argc, char** argv) {
   print_line("locale", zarevo::system_locale());
 
   shell::AppConfig config = generated_config_on_own_thread();
-  if (config.tray) {
-    if (auto icon = tray_icon_file()) config.tray->icon = std::move(*icon);
+  const std::vector<std::string> window_icon_files = icon_files();  // the platform reads them while it starts
+  if (config.tray && !window_icon_files.empty()) {
+    // The largest: panels scale it down to their own size.
+    config.tray->icon = *std::ranges::max_element(window_icon_files, {}, &std::string::size);
   }
-  deep_links() = std::make_shared<const shell::deep_link::Links>(deep_link_schemes(config), options.links);
+  deep_links() = std::make_shared<const shell::deep_link::Links>(deep_link_schemes(config), options.args);
+  zarevo::set_startup_links(deep_links()->start());
 
   if (!shell::GtkPlatform::init(&argc, &argv)) {
     std::fprintf(stderr, "%s needs an X display (DISPLAY is %s)\n", zarevo::kProductName,
@@ -324,7 +331,6 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  std::vector<std::string> window_icon_files;  // the platform reads them while it starts
   shell::GtkPlatformOptions platform_options;
   platform_options.local = config.local;
   platform_options.assets = &zarevo::embedded_assets();
@@ -335,10 +341,7 @@ int main(int argc, char** argv) {
   platform_options.automation_name = "zarevo-didu";
   platform_options.version = zarevo::kVersion;
   platform_options.app_id = zarevo::kIdentifier;
-  platform_options.runtime_dir = (fs::path(g_get_user_runtime_dir()) / zarevo::kIdentifier).string();
-  for (const auto& icon : zarevo::window_icons().assets()) {
-    if (const auto png = zarevo::window_icons().read(icon.path)) window_icon_files.push_back(*png);
-  }
+  platform_options.runtime_dir = role.private_folder;
   platform_options.icons.assign(window_icon_files.begin(), window_icon_files.end());
   shell::GtkPlatform platform(platform_options);
 

@@ -27,29 +27,20 @@ struct NativeTray {
 
 namespace {
 
-// Panels read the icon from a file: a private folder of the runtime directory, one file per
-// tray, under a name no icon theme uses.
-std::string write_icon(const GtkPlatformOptions& options, const std::string& id, const std::string& png,
-                       std::string& folder) {
-  if (png.empty() || options.runtime_dir.empty()) return {};
-  folder = options.runtime_dir;
+// Panels read the icon from a file: one per tray in a private folder of the runtime directory.
+bool write_icon(const std::string& folder, const std::string& path, const std::string& png) {
   if (g_mkdir_with_parents(folder.c_str(), 0700) != 0) {
     std::fprintf(stderr, "shell: cannot make the folder %s for the tray icon\n", folder.c_str());
-    return {};
+    return false;
   }
-  const std::string name = (options.app_id.empty() ? std::string("shell") : options.app_id) + "-" + id;
-  gchar* path = g_build_filename(folder.c_str(), (name + ".png").c_str(), nullptr);
   GError* error = nullptr;
-  const bool written = g_file_set_contents_full(path, png.data(), static_cast<gssize>(png.size()),
-                                                G_FILE_SET_CONTENTS_CONSISTENT, 0600, &error);
-  if (!written) {
-    std::fprintf(stderr, "shell: cannot write the tray icon %s: %s\n", path, error->message);
+  if (!g_file_set_contents_full(path.c_str(), png.data(), static_cast<gssize>(png.size()),
+                                G_FILE_SET_CONTENTS_CONSISTENT, 0600, &error)) {
+    std::fprintf(stderr, "shell: cannot write the tray icon %s: %s\n", path.c_str(), error->message);
     g_error_free(error);
-    g_free(path);
-    return {};
+    return false;
   }
-  g_free(path);
-  return name;
+  return true;
 }
 
 // The indicator activates its target only while the widget is visible, and exports every
@@ -106,15 +97,17 @@ bool GtkPlatform::create_tray(const TraySpec& spec) {
   auto tray = std::make_shared<NativeTray>();
   tray->id = spec.id;
   tray->impl = impl_.get();
-  std::string folder;
-  const std::string icon = write_icon(impl_->options, spec.id, spec.icon, folder);
-  if (!icon.empty()) tray->icon_file = folder + "/" + icon + ".png";
-  const std::string indicator_id = (impl_->options.app_id.empty() ? std::string("shell") : impl_->options.app_id) +
-                                   "-" + spec.id;
-  tray->indicator = icon.empty()
-                        ? app_indicator_new(indicator_id.c_str(), "application-x-executable",
+  // Also the icon's name, which no icon theme uses.
+  const std::string name = (impl_->options.app_id.empty() ? std::string("shell") : impl_->options.app_id) + "-" + spec.id;
+  const std::string& folder = impl_->options.runtime_dir;
+  if (!spec.icon.empty() && !folder.empty()) {
+    const std::string path = folder + "/" + name + ".png";
+    if (write_icon(folder, path, spec.icon)) tray->icon_file = path;
+  }
+  tray->indicator = tray->icon_file.empty()
+                        ? app_indicator_new(name.c_str(), "application-x-executable",
                                             APP_INDICATOR_CATEGORY_APPLICATION_STATUS)
-                        : app_indicator_new_with_path(indicator_id.c_str(), icon.c_str(),
+                        : app_indicator_new_with_path(name.c_str(), name.c_str(),
                                                       APP_INDICATOR_CATEGORY_APPLICATION_STATUS, folder.c_str());
   if (!spec.title.empty()) app_indicator_set_title(tray->indicator, spec.title.c_str());
   // An indicator without a menu is not exported at all.
@@ -139,12 +132,6 @@ bool GtkPlatform::set_tray_visible(const std::string& id, bool visible) {
   if (it == impl_->trays.end()) return false;
   app_indicator_set_status(it->second->indicator, visible ? APP_INDICATOR_STATUS_ACTIVE : APP_INDICATOR_STATUS_PASSIVE);
   return true;
-}
-
-std::optional<bool> GtkPlatform::is_tray_visible(const std::string& id) const {
-  const auto it = impl_->trays.find(id);
-  if (it == impl_->trays.end()) return std::nullopt;
-  return app_indicator_get_status(it->second->indicator) != APP_INDICATOR_STATUS_PASSIVE;
 }
 
 bool GtkPlatform::set_tray_title(const std::string& id, const std::string& title) {
