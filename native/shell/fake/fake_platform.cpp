@@ -311,14 +311,6 @@ bool FakePlatform::set_menu_bar(const std::string& label, const Menu& menu) {
   return op("menu_bar", label, [&](Window& w) { w.menu_bar = menu; });
 }
 
-bool FakePlatform::remove_menu_bar(const std::string& label) {
-  Window* w = window(label);
-  if (!w || !w->menu_bar) return false;
-  w->menu_bar.reset();
-  record("remove_menu_bar " + label);
-  return true;
-}
-
 bool FakePlatform::set_menu_item_enabled(const std::string& label, const std::string& id, bool enabled) {
   Window* w = window(label);
   if (!w || !w->menu_bar) return false;
@@ -359,12 +351,6 @@ bool FakePlatform::set_tray_visible(const std::string& id, bool visible) {
   t->visible = visible;
   record((visible ? "tray_show " : "tray_hide ") + id);
   return true;
-}
-
-std::optional<bool> FakePlatform::is_tray_visible(const std::string& id) const {
-  const auto it = trays_.find(id);
-  if (it == trays_.end()) return std::nullopt;
-  return it->second.visible;
 }
 
 bool FakePlatform::set_tray_title(const std::string& id, const std::string& title) {

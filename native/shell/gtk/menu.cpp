@@ -144,14 +144,6 @@ bool GtkPlatform::set_menu_bar(const std::string& label, const Menu& menu) {
   return true;
 }
 
-bool GtkPlatform::remove_menu_bar(const std::string& label) {
-  NativeWindow* w = impl_->find(label);
-  if (!w || !w->menu_bar) return false;
-  gtk_widget_destroy(w->menu_bar);
-  w->menu_bar = nullptr;
-  return true;
-}
-
 bool GtkPlatform::set_menu_item_enabled(const std::string& label, const std::string& id, bool enabled) {
   NativeWindow* w = impl_->find(label);
   if (!w || !w->menu_bar) return false;

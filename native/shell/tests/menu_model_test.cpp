@@ -107,9 +107,7 @@ TEST(FakeMenus, OnlyEnabledItemsOfAnExistingBarAreReported) {
   EXPECT_FALSE(platform.set_menu_item_enabled("main", "missing", true));
   EXPECT_TRUE(platform.click_edit_entry("main", EditCommand::Copy));
   EXPECT_FALSE(platform.click_edit_entry("main", EditCommand::Paste));
-  ASSERT_TRUE(platform.remove_menu_bar("main"));
-  EXPECT_FALSE(platform.remove_menu_bar("main"));
-  EXPECT_FALSE(platform.set_menu_item_enabled("main", "quit", false));
+  EXPECT_FALSE(platform.set_menu_item_enabled("other", "quit", false));  // no such window
   EXPECT_EQ(heard.items, (std::vector<std::string>{"open", "quit"}));
   EXPECT_EQ(platform.window("main")->edits, std::vector<EditCommand>{EditCommand::Copy});
 }

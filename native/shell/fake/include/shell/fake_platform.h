@@ -97,9 +97,8 @@ public:
   void read_clipboard_text(std::function<void(std::optional<std::string>)> done) override;
   // Recorded as "present <label> <time>".
   bool present(const std::string& label, std::uint32_t time) override;
-  // Recorded as "menu_bar <label>", "remove_menu_bar <label>", "menu_enabled <label> <id> on|off".
+  // Recorded as "menu_bar <label>", "menu_enabled <label> <id> on|off".
   bool set_menu_bar(const std::string& label, const Menu& menu) override;
-  bool remove_menu_bar(const std::string& label) override;
   bool set_menu_item_enabled(const std::string& label, const std::string& id, bool enabled) override;
   // Recorded as "tray_create <id>", "tray_menu <id>", "tray_show <id>", "tray_hide <id>",
   // "tray_title <id> <title>".
@@ -107,7 +106,6 @@ public:
   bool has_tray(const std::string& id) const override { return trays_.contains(id); }
   bool set_tray_menu(const std::string& id, const Menu& menu) override;
   bool set_tray_visible(const std::string& id, bool visible) override;
-  std::optional<bool> is_tray_visible(const std::string& id) const override;
   bool set_tray_title(const std::string& id, const std::string& title) override;
 
   // --- What a test can do -------------------------------------------------------------
@@ -173,6 +171,11 @@ public:
   // The user activates the tray icon (its secondary activation); false without that icon.
   bool activate_tray(const std::string& tray_id);
   Tray* tray(const std::string& id);
+  // Whether the panel would show it; none when no such tray.
+  std::optional<bool> is_tray_visible(const std::string& id) const {
+    const auto it = trays_.find(id);
+    return it == trays_.end() ? std::nullopt : std::optional<bool>(it->second.visible);
+  }
 
   std::optional<int> exit_code() const { return exit_code_; }
   // Events delivered to a window's page listeners (payloads of __dispatch calls).

@@ -82,13 +82,11 @@ public:
   void read_clipboard_text(std::function<void(std::optional<std::string>)> done) override;
   bool present(const std::string& label, std::uint32_t time) override;
   bool set_menu_bar(const std::string& label, const Menu& menu) override;
-  bool remove_menu_bar(const std::string& label) override;
   bool set_menu_item_enabled(const std::string& label, const std::string& id, bool enabled) override;
   bool create_tray(const TraySpec& spec) override;
   bool has_tray(const std::string& id) const override;
   bool set_tray_menu(const std::string& id, const Menu& menu) override;
   bool set_tray_visible(const std::string& id, bool visible) override;
-  std::optional<bool> is_tray_visible(const std::string& id) const override;
   bool set_tray_title(const std::string& id, const std::string& title) override;
 
   struct Impl;
