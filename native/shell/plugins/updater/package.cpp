@@ -38,6 +38,7 @@ bool write_all(int fd, const char* data, std::size_t size) {
   while (size > 0) {
     const ssize_t wrote = write(fd, data, size);
     if (wrote < 0 && errno == EINTR) continue;
+    if (wrote == 0) errno = ENOSPC;
     if (wrote <= 0) return false;
     data += wrote;
     size -= static_cast<std::size_t>(wrote);
@@ -62,11 +63,13 @@ std::optional<std::string> download(const PackageRequest& request, int fd, const
     if (events.started) events.started(length);
   };
   sink.write = [&](const char* data, std::size_t size) {
-    if (!write_all(fd, data, size)) return false;
+    if (!write_all(fd, data, size)) {
+      sink.error = std::string("the package cannot be written to disk: ") + std::strerror(errno);
+      return false;
+    }
     if (events.received) events.received(size);
     return true;
   };
-  sink.error = std::string("the package cannot be written to disk: ") + std::strerror(ENOSPC);
   const auto result = http::perform(std::move(get), request.limits, no_downgrade, cancelled, &sink);
   if (!result.response) return "the package cannot be downloaded: " + result.error;
   if (result.response->status != 200)

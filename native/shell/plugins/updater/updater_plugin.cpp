@@ -146,7 +146,6 @@ public:
 
   void check(Invocation& call, const CommandContext& context);
   void download_and_install(Invocation& call, const CommandContext& context);
-  void attach(App& app) { app_ = &app; }
   void forget(const std::string& window) {
     handles_.erase(window);
     ++pages_[window];
@@ -159,11 +158,8 @@ private:
   };
 
   void finished(Invocation call, Outcome outcome, const std::string& current, std::uint64_t page);
-  void announce(const std::string& window, std::uint32_t rid, const char* event, Json data);
 
   Options options_;
-  App* app_ = nullptr;
-  bool installing_ = false;
   std::map<std::string, std::deque<Handle>> handles_;  // by window
   std::map<std::string, std::uint64_t> pages_;         // by window: how many pages went away
   std::uint32_t next_rid_ = 1;
@@ -265,13 +261,6 @@ void Updates::finished(Invocation call, Outcome outcome, const std::string& curr
   call.resolve(handle);
 }
 
-void Updates::announce(const std::string& window, std::uint32_t rid, const char* event, Json data) {
-  if (!app_) return;
-  Json payload = {{"rid", rid}, {"event", event}};
-  if (!data.is_null()) payload["data"] = std::move(data);
-  app_->emit_to(window, kDownloadEvent, payload);
-}
-
 void Updates::download_and_install(Invocation& call, const CommandContext& context) {
   InstallArgs args;
   if (auto fault = read_args(call.payload(), "download_and_install", install_args, args)) {
@@ -301,11 +290,6 @@ void Updates::download_and_install(Invocation& call, const CommandContext& conte
     call.reject(*why);
     return;
   }
-  if (installing_) {
-    call.reject("an update is being installed already");
-    return;
-  }
-
   PackageRequest request;
   request.url = handle->offer.url;
   request.signature = handle->offer.signature;
@@ -323,11 +307,15 @@ void Updates::download_and_install(Invocation& call, const CommandContext& conte
   const std::uint32_t rid = args.rid;
   auto waiting = std::make_shared<std::optional<Invocation>>(std::move(call));
   std::weak_ptr<Updates> weak = weak_from_this();
-  Platform& platform = context.app.platform();
-  // Events go to the event loop in order, ahead of the job's finish.
-  const auto post = [&platform, weak, window, rid](const char* event, Json data) {
-    platform.post([weak, window, rid, event, data = std::move(data)]() mutable {
-      if (const auto self = weak.lock()) self->announce(window, rid, event, std::move(data));
+  App& app = context.app;
+  Platform& platform = app.platform();
+  // Events go to the event loop in order, ahead of the job's finish; only the calling window hears them.
+  const auto post = [&app, weak, window, rid](const char* event, Json data) {
+    app.platform().post([&app, weak, window, rid, event, data = std::move(data)]() mutable {
+      if (weak.expired()) return;
+      Json payload = {{"rid", rid}, {"event", event}};
+      if (!data.is_null()) payload["data"] = std::move(data);
+      app.emit_to(window, kDownloadEvent, payload);
     });
   };
   auto job = [weak, waiting, request = std::move(request),
@@ -361,7 +349,6 @@ void Updates::download_and_install(Invocation& call, const CommandContext& conte
     return [weak, waiting, error = std::move(error)]() mutable {
       const auto self = weak.lock();
       if (!self || !*waiting) return;
-      self->installing_ = false;
       if (error) {
         (*waiting)->reject(std::move(*error));
       } else {
@@ -369,9 +356,7 @@ void Updates::download_and_install(Invocation& call, const CommandContext& conte
       }
     };
   };
-  installing_ = true;
   if (!installs_.start(platform, std::move(job))) {
-    installing_ = false;
     (*waiting)->reject("an update is being installed already");
   }
 }
@@ -392,7 +377,6 @@ Plugin plugin(Options options) {
   };
   std::weak_ptr<Updates> weak = updates;
   p.setup = [weak](App& app) {
-    if (const auto self = weak.lock()) self->attach(app);
     app.on_document_gone([weak](const std::string& label) {
       if (const auto self = weak.lock()) self->forget(label);
     });
