@@ -87,6 +87,10 @@ std::string main_start_address(const std::vector<std::string>& links) {
       report(Level::Debug, "[deep_link error] " + links.front());
     }
   }
+  return sign_in_address(target);
+}
+
+std::string sign_in_address(const std::string& target) {
   return web_server_url() + "/login?url=" + percent_encode(target);
 }
 

@@ -24,6 +24,9 @@ void set_startup_links(std::vector<std::string> links);
 void keep_link_for_main(std::string target);
 
 // The web base's sign-in page, sending the user on to `target` afterwards.
+std::string sign_in_address(const std::string& target);
+// Where main first opens: the sign-in page towards a kept link, else the first start link
+// that names a site page, else the web base. Takes the kept link.
 std::string main_start_address(const std::vector<std::string>& links);
 
 std::string main_user_agent();

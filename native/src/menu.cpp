@@ -9,6 +9,7 @@
 #include "click_log.h"
 #include "listeners.h"
 #include "locale.h"
+#include "main_window.h"
 #include "report.h"
 #include "utils.h"
 #include "webview_window.h"
@@ -120,10 +121,6 @@ shell::Menu edit_menu(const shell::Json& texts) {
 
 // --- clicks ------------------------------------------------------------------------------
 
-void go_to(shell::App& app, const char* path) { navigate_main(app, path); }
-
-void open_site_page(shell::App& app, const char* path) { open_browser(app, web_server_url() + path); }
-
 void step_history(shell::App& app, const char* script) {
   auto& platform = app.platform();
   if (!platform.has_window("main")) return;
@@ -154,23 +151,20 @@ struct MenuAction {
 };
 
 constexpr std::array<MenuAction, 16> kActions = {{
-    {"text", "mau.text", false, [](shell::App& a) { go_to(a, "/"); }},
-    {"image", "mau.image", false, [](shell::App& a) { go_to(a, "/image"); }},
-    {"docs", "mau.docs", false, [](shell::App& a) { go_to(a, "/docs"); }},
-    {"voice", "mau.voice", false, [](shell::App& a) { go_to(a, "/voice"); }},
-    {"website", "mau.website", false, [](shell::App& a) { go_to(a, "/website"); }},
+    {"text", "mau.text", false, [](shell::App& a) { navigate_main(a, "/"); }},
+    {"image", "mau.image", false, [](shell::App& a) { navigate_main(a, "/image"); }},
+    {"docs", "mau.docs", false, [](shell::App& a) { navigate_main(a, "/docs"); }},
+    {"voice", "mau.voice", false, [](shell::App& a) { navigate_main(a, "/voice"); }},
+    {"website", "mau.website", false, [](shell::App& a) { navigate_main(a, "/website"); }},
     // The capture overlays come with the capture feature; until then the item only records
     // main's visibility and its click.
     {"screen_capture", "mau.capimage", false, [](shell::App&) {}, note_main_visibility},
     {"login", nullptr, false, [](shell::App& a) { account_request(a, "login"); }},
     {"logout", "mau.logout", false, [](shell::App& a) { account_request(a, "logout"); }},
-    {"move-web", "mau.openweb", false,
-     [](shell::App& a) {
-       const std::string site = web_server_url();
-       open_browser(a, site + "/login?url=" + percent_encode(site));
-     }},
-    {"account", "mau.account", false, [](shell::App& a) { open_site_page(a, "/management/account"); }},
-    {"translation", "mau.account", false, [](shell::App& a) { open_site_page(a, "/management/translation"); }},
+    {"move-web", "mau.openweb", false, [](shell::App& a) { open_browser(a, sign_in_address(web_server_url())); }},
+    {"account", "mau.account", false, [](shell::App& a) { open_browser(a, browser_address("/management/account")); }},
+    {"translation", "mau.account", false,
+     [](shell::App& a) { open_browser(a, browser_address("/management/translation")); }},
     {"version", "mau.version", true, [](shell::App& a) { open_own_window(a, "info"); }},
     {"setting", "mau.set", true, [](shell::App& a) { open_own_window(a, "setting"); }},
     {"quit", "mau.finish", false,

@@ -27,6 +27,12 @@ using testing::CapturedReports;
 using testing::FakeApp;
 using testing::ScopedEnv;
 
+// The navigation rule is the program's own global: a test that changes it puts the start value
+// back even when an assertion ends it early.
+struct HistoryNavRestored {
+  ~HistoryNavRestored() { set_history_nav_enabled(true); }
+};
+
 Json texts_of(const char* code) {
   auto file = read_language_file(language_files(), code);
   EXPECT_TRUE(file.texts) << file.error;
@@ -186,9 +192,9 @@ TEST(MainMenu, MissingEditTextsKeepThePlatformLabelOthersFallBackToEnglishAndAre
 TEST(MainMenu, BuildersReadTheSystemLanguagesFile) {
   FakeApp f;
   const ScopedEnv env{{"LANGUAGE", "zh_CN.UTF-8"}};
+  const HistoryNavRestored restored;
   set_history_nav_enabled(false);
   const Menu bar = build_main_menu(f.app, true);
-  set_history_nav_enabled(true);
   EXPECT_EQ(lines(bar), (Lines{"history_back=\u3008 (off)", "history_forward=\u3009 (off)", "[主页]", "[转到]", "[编辑]"}));
   const Menu tray = build_tray_menu(f.app, false);
   ASSERT_FALSE(tray.empty());
@@ -397,6 +403,7 @@ TEST_F(MenuApp, RebuildReplacesMainsBarForTheStateAndKeepsTheCallerWaitingForNot
 
 TEST_F(MenuApp, AfterNavigationDisablesHistoryASignedOutRebuildEnablesItAgain) {
   const ScopedEnv env{{"LANGUAGE", "en"}};
+  const HistoryNavRestored restored;
   rebuild_main_menu(f.app, true);
   f.platform.drain();
   set_history_nav_enabled(false);
@@ -414,7 +421,6 @@ TEST_F(MenuApp, AfterNavigationDisablesHistoryASignedOutRebuildEnablesItAgain) {
   f.platform.drain();
   EXPECT_TRUE((*f.platform.window("main")->menu_bar)[0].enabled);
   EXPECT_TRUE((*f.platform.window("main")->menu_bar)[1].enabled);
-  set_history_nav_enabled(true);
 }
 
 TEST_F(MenuApp, MenuOperationsWithoutMainDoNothing) {
@@ -473,6 +479,7 @@ TEST(TrayIcon, HiddenAtStartShownAndHiddenWithTheSignInState) {
 // from the site in main does to the bar, the tray and the history items.
 TEST(TrayIcon, ReportsFromTheSiteDriveTheBarTheTrayAndTheHistoryItems) {
   TrayApp t;
+  const HistoryNavRestored restored;
   auto& platform = t.platform;
   auto& app = t.app;
   shell::WindowConfig main;
@@ -506,7 +513,6 @@ TEST(TrayIcon, ReportsFromTheSiteDriveTheBarTheTrayAndTheHistoryItems) {
   EXPECT_TRUE(bar_has("login"));
   EXPECT_TRUE((*platform.window("main")->menu_bar)[0].enabled);  // signed out: history regardless
   EXPECT_TRUE(platform.window("mini"));  // signing out leaves mini alone
-  set_history_nav_enabled(true);
 }
 
 TEST(TrayIcon, OperationsWithoutTheIconDoNothing) {
