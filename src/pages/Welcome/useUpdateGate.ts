@@ -3,12 +3,9 @@ import { CHECK_NETWORK_INTERVAL } from '../../constants';
 import { nativeFetch } from '../../platform/http';
 import { updateServer } from '../../platform/native';
 import {
-  announceUpdate,
   checkForUpdate,
-  downloadAndInstall,
+  installAndRestart,
   NO_PROGRESS,
-  nextProgress,
-  relaunch,
   type InstallProgress,
   type Update,
 } from '../../platform/updater';
@@ -197,12 +194,8 @@ export function useUpdateGate(): UpdateGate {
       return;
     }
     setInstalling(true);
-    announceUpdate();
     try {
-      await downloadAndInstall(update, (event) => setProgress((p) => nextProgress(p, event)), {
-        timeout: DOWNLOAD_TIMEOUT,
-      });
-      await relaunch();
+      await installAndRestart(update, setProgress, { timeout: DOWNLOAD_TIMEOUT });
     } catch {
       setInstallFailed(true);
     }
