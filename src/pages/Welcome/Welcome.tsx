@@ -1,7 +1,7 @@
 import { Trans, useTranslation } from 'react-i18next';
 import { Button } from '../../kit/Button';
 import { Progress } from '../../kit/Progress';
-import { APP_COMMAND } from '../../constants';
+import { terminate } from '../../platform/commands';
 import { invoke } from '../../shell';
 import { Carousel } from '../../widgets/Carousel';
 import { LogoWithText } from '../../widgets/LogoWithText';
@@ -115,7 +115,7 @@ function WelcomeView({ gate }: { gate: UpdateGate }) {
           )}
           {footer === 'forced' && (
             <>
-              <Button onClick={() => run(APP_COMMAND.TERMINATE)}>
+              <Button onClick={() => void terminate().catch(() => {})}>
                 {t('desktop.DESKTOP_EXIT')}
               </Button>
               {update}
