@@ -162,6 +162,31 @@ describe('Welcome gate', () => {
     },
   );
 
+  it('releases each subscription once, however often the probe fails again', async () => {
+    const released: string[] = [];
+    const api = window.__SHELL__!.event;
+    for (const kind of ['listen', 'once'] as const) {
+      const subscribe: typeof api.listen = api[kind];
+      const counted: typeof api.listen = async (event, handler, options) => {
+        const unlisten = await subscribe(event, handler, options);
+        return () => {
+          released.push(event);
+          return unlisten();
+        };
+      };
+      vi.spyOn(api, kind).mockImplementation(counted);
+    }
+    shell.handle(CHECK, () => null);
+    const view = await renderInEnglish(<Welcome />);
+    for (const answer of ['offline', null, 'offline', null]) {
+      if (answer === null) shell.handle(CHECK, () => null);
+      else shell.fail(CHECK, answer);
+      await wait(3000);
+    }
+    view.unmount();
+    expect(released.sort()).toEqual(['onLoggedIn', 'onUpdating']);
+  });
+
   it('asks the update type for the running version, never the offered one', async () => {
     await offered('manual');
     expect(typeRequests).toEqual([`${UPDATE_SERVER}/update/type?version=1.10.0`]);

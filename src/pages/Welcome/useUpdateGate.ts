@@ -95,7 +95,8 @@ export function useUpdateGate(): UpdateGate {
   }, [stopProbing]);
 
   const release = useCallback(() => {
-    for (const unlisten of subscriptions.current) {
+    // Emptied as it goes: a later release must not call the same unlisten again.
+    for (const unlisten of subscriptions.current.splice(0)) {
       unlisten().catch(() => {});
     }
   }, []);
