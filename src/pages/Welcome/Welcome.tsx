@@ -19,10 +19,10 @@ const SLIDES = [
   ['DESKTOP_BENEFIT_EDITING', 'DESKTOP_BENEFIT_EDITING_SUB'],
 ] as const;
 
-export type Footer = 'manual' | 'forced' | 'login' | 'waiting';
+type Footer = 'manual' | 'forced' | 'login' | 'waiting';
 
 /** Which buttons the welcome view offers; the first matching rule wins. */
-export function footerFor({
+function footerFor({
   probing,
   updateFound,
   updateType,
@@ -137,7 +137,7 @@ function WelcomeView({ gate }: { gate: UpdateGate }) {
   );
 }
 
-export function ProgressView({ percent, value, max }: UpdateGate['progress']) {
+function ProgressView({ percent, value, max }: UpdateGate['progress']) {
   return (
     <div className="welcome-progress">
       <p className="welcome-progress__percent">{`${percent}%`}</p>

@@ -11,10 +11,10 @@ import {
 } from '../../platform/updater';
 import { invoke, listen, once, type UnlistenFn } from '../../shell';
 
-export type ProbeState = 'idle' | 'normal' | 'error';
+type ProbeState = 'idle' | 'normal' | 'error';
 
 /** Milliseconds the updater may wait on a silent server during the download. */
-export const DOWNLOAD_TIMEOUT = 20000;
+const DOWNLOAD_TIMEOUT = 20000;
 
 export interface UpdateGate {
   probing: boolean;
