@@ -1,4 +1,4 @@
-/** What the page tests share: the pages under their providers over the shell stand-in, a store, the calls made. */
+/** What the page tests share: the pages under their providers, a store, the calls made. */
 import { act, render } from '@testing-library/react';
 import type { ReactElement } from 'react';
 import { I18nextProvider } from 'react-i18next';
@@ -163,7 +163,7 @@ export function commandNames(shell: ShellMock): string[] {
   return shell.invokes.map((i) => i.cmd);
 }
 
-/** The page's commands with their arguments, leaving out store reads and the language and family look-ups. */
+/** The page's commands with their arguments, leaving out store reads and the locale and family. */
 export function commandCalls(shell: ShellMock) {
   const quiet = ['plugin:store|load', 'plugin:store|get', 'plugin:os|locale', 'plugin:os|family'];
   return shell.invokes.filter((i) => !quiet.includes(i.cmd)).map((i) => [i.cmd, i.args ?? {}]);
