@@ -1,10 +1,15 @@
 import type { ComponentType } from 'react';
 import { createBrowserRouter, type RouteObject } from 'react-router-dom';
+import { Account } from './pages/Account/Account';
+import { AutoStartAlert } from './pages/AutoStartAlert/AutoStartAlert';
+import { Error } from './pages/Error/Error';
 import { Info } from './pages/Info/Info';
 import { PageFrame } from './pages/PageFrame';
+import { QuitAlert } from './pages/QuitAlert/QuitAlert';
+import { Setting } from './pages/Setting/Setting';
+import { ShortCutAuth } from './pages/ShortCutAuth/ShortCutAuth';
 import { UpdateHistory } from './pages/UpdateHistory/UpdateHistory';
 import { Welcome } from './pages/Welcome/Welcome';
-import { SETTING_PAGES } from './pages/settingPages';
 
 /**
  * Every local page, by path. Windows load these paths directly (the shell answers any
@@ -35,7 +40,12 @@ const BUILT: Partial<Record<(typeof PAGES)[number]['page'], ComponentType>> = {
   Welcome,
   Info,
   UpdateHistory,
-  ...SETTING_PAGES,
+  Account,
+  QuitAlert,
+  AutoStartAlert,
+  Setting,
+  Error,
+  ShortCutAuth,
 };
 
 export const routes: RouteObject[] = PAGES.map(({ path, page }) => {

@@ -9,7 +9,7 @@ export const THEME_KEY = 'theme';
  * Families whose windows get their theme from update_theme alone: on Windows and on Linux
  * the native side applies it to every window itself.
  */
-export const NO_WINDOW_THEME_FAMILIES: readonly string[] = ['windows', 'linux'];
+const NO_WINDOW_THEME_FAMILIES: readonly string[] = ['windows', 'linux'];
 
 async function storedTheme(): Promise<string | undefined> {
   try {
@@ -42,6 +42,14 @@ export async function handOverTheme(): Promise<void> {
     stored === undefined || stored === null || stored === 'system'
       ? await currentWindowTheme()
       : stored;
+  await applyTheme(theme);
+}
+
+/**
+ * Sends `theme` to the native side, which themes every window; where it does not, this page
+ * sets its own window too. Null or "system" follows the system.
+ */
+export async function applyTheme(theme: string | null): Promise<void> {
   await updateTheme(theme);
   const family = await osFamily();
   if (family !== null && !NO_WINDOW_THEME_FAMILIES.includes(family)) {

@@ -74,6 +74,20 @@ export function announceUpdate(): void {
   invoke('listen_update_event').catch(() => {});
 }
 
+/**
+ * Announces the update, installs it while `setProgress` follows the download, then restarts.
+ * Rejects with the updater's text when the installation or the restart fails.
+ */
+export async function installAndRestart(
+  update: Pick<Update, 'rid'>,
+  setProgress: (next: (progress: InstallProgress) => InstallProgress) => void,
+  options: DownloadOptions = {},
+): Promise<void> {
+  announceUpdate();
+  await downloadAndInstall(update, (event) => setProgress((p) => nextProgress(p, event)), options);
+  await relaunch();
+}
+
 /** Bytes received and expected, and the figure shown above the bar. */
 export interface InstallProgress {
   value: number;

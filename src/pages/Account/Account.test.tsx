@@ -1,6 +1,6 @@
 import { act, fireEvent, screen } from '@testing-library/react';
 import { describe, expect, it, vi } from 'vitest';
-import { calls, commands, ko, pageShell, renderPage, settle } from '../testing';
+import { argsOf, commandCalls, ko, nextTask, pageShell, renderPage } from '../../test/pages';
 import { Account, type AccountData } from './Account';
 
 const C = ko.common;
@@ -15,7 +15,7 @@ const DATA: AccountData = {
 async function mount(data: AccountData | null = DATA, family = 'linux') {
   const page = pageShell({ windowLabel: 'account', osFamily: family });
   renderPage(<Account />);
-  await act(settle);
+  await act(nextTask);
   if (data) act(() => page.shell.emit('onAccountData', data));
   page.shell.invokes.length = 0;
   return page;
@@ -52,8 +52,8 @@ describe('Account', () => {
   ])('%s runs its call, then hides the window', async (name, opened) => {
     const { shell } = await mount();
     fireEvent.click(entry(name));
-    await act(settle);
-    expect(commands(shell)).toEqual([...opened, ['plugin:window|hide', {}]]);
+    await act(nextTask);
+    expect(commandCalls(shell)).toEqual([...opened, ['plugin:window|hide', {}]]);
   });
 
   it.each<[string, string]>([
@@ -62,7 +62,7 @@ describe('Account', () => {
   ])('%s tells every window %s', async (name, type) => {
     const { shell } = await mount();
     fireEvent.click(entry(name));
-    await act(settle);
+    await act(nextTask);
     expect(shell.emitted).toEqual([{ event: 'onAccountMenuSelect', payload: { type } }]);
   });
 
@@ -70,8 +70,8 @@ describe('Account', () => {
     const { shell } = await mount();
     vi.spyOn(window.__SHELL__!.event, 'emit').mockRejectedValue('event bus gone');
     fireEvent.click(entry(C.LOGOUT));
-    await act(settle);
-    expect(calls(shell, 'plugin:window|hide')).toEqual([]);
+    await act(nextTask);
+    expect(argsOf(shell, 'plugin:window|hide')).toEqual([]);
   });
 
   it('marks the theme of the account data, the filled icon on the active button only', async () => {
@@ -87,18 +87,18 @@ describe('Account', () => {
   it('asks the site for a theme and changes only when the site answers', async () => {
     const { shell, store } = await mount();
     fireEvent.click(themeButton(C.THEME_DARK));
-    await act(settle);
+    await act(nextTask);
     expect(shell.emitted).toEqual([{ event: 'onThemeSelect', payload: { theme: 'dark' } }]);
     expect(activeTheme()).toEqual([[C.THEME_LIGHT, 'filled']]);
-    expect(calls(shell, 'update_theme')).toEqual([]);
+    expect(argsOf(shell, 'update_theme')).toEqual([]);
 
     act(() => shell.emit('onThemeChanged', { theme: 'dark' }));
-    await act(settle);
+    await act(nextTask);
     expect(activeTheme()).toEqual([[C.THEME_DARK, 'filled']]);
-    expect(calls(shell, 'update_theme')).toEqual([{ theme: 'dark' }]);
+    expect(argsOf(shell, 'update_theme')).toEqual([{ theme: 'dark' }]);
     expect(store.saved.get('theme')).toBe('dark');
     // Linux windows take the theme from update_theme alone.
-    expect(calls(shell, 'plugin:window|set_theme')).toEqual([]);
+    expect(argsOf(shell, 'plugin:window|set_theme')).toEqual([]);
   });
 
   it.each<[string, unknown]>([
@@ -108,9 +108,9 @@ describe('Account', () => {
   ])('ignores onThemeChanged with %s', async (_, payload) => {
     const { shell, store } = await mount();
     act(() => shell.emit('onThemeChanged', payload));
-    await act(settle);
+    await act(nextTask);
     expect(activeTheme()).toEqual([[C.THEME_LIGHT, 'filled']]);
-    expect(commands(shell)).toEqual([]);
+    expect(commandCalls(shell)).toEqual([]);
     expect(store.saved.size).toBe(0);
   });
 
@@ -120,7 +120,7 @@ describe('Account', () => {
   ])('off Windows and Linux also sets its own window to %s', async (theme, value) => {
     const { shell } = await mount(DATA, 'macos');
     act(() => shell.emit('onThemeChanged', { theme }));
-    await act(settle);
-    expect(calls(shell, 'plugin:window|set_theme')).toEqual([{ label: 'account', value }]);
+    await act(nextTask);
+    expect(argsOf(shell, 'plugin:window|set_theme')).toEqual([{ label: 'account', value }]);
   });
 });

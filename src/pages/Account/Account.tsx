@@ -4,8 +4,7 @@ import { Tooltip, type IconComponent } from '../../kit';
 import * as filled from '../../kit/icons/filled';
 import * as outline from '../../kit/icons/outline';
 import { browserOpen, hideOwnWindow, writeStore } from '../../platform/commands';
-import { osFamily, setWindowTheme, updateTheme } from '../../platform/native';
-import { NO_WINDOW_THEME_FAMILIES, THEME_KEY } from '../../platform/theme';
+import { applyTheme, THEME_KEY } from '../../platform/theme';
 import { useShellEvent } from '../../platform/useShellEvent';
 import { emit } from '../../shell';
 import './account.css';
@@ -57,13 +56,9 @@ const THEMES: {
   { theme: 'system', icon: 'DesktopIcon', tip: 'common.THEME_SYSTEM', placement: 'top-right' },
 ];
 
-async function applyTheme(theme: string) {
-  // Every window follows through the native side; nothing here waits for it.
-  void updateTheme(theme).catch(() => {});
-  const family = await osFamily().catch(() => null);
-  if (family !== null && !NO_WINDOW_THEME_FAMILIES.includes(family)) {
-    await setWindowTheme(theme === 'light' || theme === 'dark' ? theme : null);
-  }
+async function keepTheme(theme: string) {
+  // The choice is kept even when the windows could not be told.
+  await applyTheme(theme).catch(() => {});
   await writeStore(THEME_KEY, theme);
 }
 
@@ -83,7 +78,7 @@ export function Account() {
       return;
     }
     setTheme(next);
-    void applyTheme(next).catch(() => {});
+    void keepTheme(next).catch(() => {});
   });
 
   async function choose(entry: Entry) {

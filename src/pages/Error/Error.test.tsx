@@ -1,12 +1,12 @@
 import { act, fireEvent, screen } from '@testing-library/react';
 import { describe, expect, it } from 'vitest';
-import { calls, ko, pageShell, renderPage, settle } from '../testing';
+import { argsOf, ko, nextTask, pageShell, renderPage } from '../../test/pages';
 import { Error } from './Error';
 
 async function mount() {
   const page = pageShell({ windowLabel: 'error' });
   const view = renderPage(<Error />);
-  await act(settle);
+  await act(nextTask);
   return { ...page, view };
 }
 
@@ -70,8 +70,8 @@ describe('Error', () => {
     for (const button of screen.getAllByRole('button')) {
       fireEvent.click(button);
     }
-    await act(settle);
-    expect(calls(shell, 'plugin:window|hide')).toEqual([{}, {}]);
+    await act(nextTask);
+    expect(argsOf(shell, 'plugin:window|hide')).toEqual([{}, {}]);
     expect(shell.emitted).toEqual([]);
   });
 });

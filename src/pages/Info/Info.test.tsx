@@ -4,10 +4,11 @@ import type { ShellMock } from '../../shell/testing';
 import {
   answerInTurn,
   answerLater,
-  calls,
-  commands,
+  commandNames,
+  focusWindow,
+  invokesOf,
   pageShell,
-  renderPage,
+  renderInEnglish,
   settle,
 } from '../../test/pages';
 import { Info } from './Info';
@@ -20,10 +21,9 @@ const ERROR_HEADING = 'Check your network connection';
 let shell: ShellMock;
 
 function setUp(family = 'linux') {
-  shell = pageShell({ windowLabel: 'info', osFamily: family });
+  ({ shell } = pageShell({ windowLabel: 'info', osFamily: family, locale: 'en-US' }));
   shell.handle('plugin:app|version', () => '1.10.0');
   for (const cmd of [
-    'send_log_click',
     'update_history_open',
     'license_open',
     'listen_update_event',
@@ -40,18 +40,11 @@ beforeEach(() => setUp());
 const button = (name: string) => screen.getByRole('button', { name });
 const heading = (name: string) => screen.queryByRole('heading', { name });
 
-async function focusWindow() {
-  act(() => {
-    window.dispatchEvent(new Event('focus'));
-  });
-  await settle();
-}
-
 describe('Info', () => {
   it('starts in the error view and leaves it once the version is read, before the check answers', async () => {
     const version = answerLater(shell, 'plugin:app|version');
     answerLater(shell, CHECK);
-    await renderPage(<Info />);
+    await renderInEnglish(<Info />);
     expect(heading(ERROR_HEADING)).toBeInTheDocument();
     version[0].resolve('1.10.0');
     await settle();
@@ -61,16 +54,16 @@ describe('Info', () => {
 
   it('says the version is current and closes on OK when there is no update', async () => {
     shell.handle(CHECK, () => null);
-    await renderPage(<Info />);
+    await renderInEnglish(<Info />);
     expect(screen.getByText("You're using the latest version.")).toBeInTheDocument();
     fireEvent.click(button('OK'));
     await settle();
-    expect(calls(shell, 'info_close')).toHaveLength(1);
+    expect(invokesOf(shell, 'info_close')).toHaveLength(1);
   });
 
   it('logs the click, then opens the update history', async () => {
     shell.handle(CHECK, () => null);
-    await renderPage(<Info />);
+    await renderInEnglish(<Info />);
     fireEvent.click(button('Update history'));
     await settle();
     const tail = shell.invokes.filter((i) => i.cmd !== CHECK).slice(-2);
@@ -87,19 +80,19 @@ describe('Info', () => {
   ])('opens the licence notices of %s as "%s", without a click log', async (family, os) => {
     setUp(family);
     shell.handle(CHECK, () => null);
-    await renderPage(<Info />);
+    await renderInEnglish(<Info />);
     fireEvent.click(button('Open-source licenses'));
     await settle();
-    expect(calls(shell, 'license_open')).toEqual([{ cmd: 'license_open', args: { os } }]);
-    expect(commands(shell)).not.toContain('send_log_click');
+    expect(invokesOf(shell, 'license_open')).toEqual([{ cmd: 'license_open', args: { os } }]);
+    expect(commandNames(shell)).not.toContain('send_log_click');
   });
 
   it('reads version and update again when its window gains the focus', async () => {
     answerInTurn(shell, CHECK, [null, UPDATE]);
-    await renderPage(<Info />);
+    await renderInEnglish(<Info />);
     expect(screen.queryByRole('button', { name: 'Update' })).toBeNull();
     await focusWindow();
-    expect(calls(shell, 'plugin:app|version')).toHaveLength(2);
+    expect(invokesOf(shell, 'plugin:app|version')).toHaveLength(2);
     expect(screen.getByText('A new version is available. Please update.')).toBeInTheDocument();
     // Once seen, the update stays known even when the server later says nothing.
     shell.handle(CHECK, () => null);
@@ -109,7 +102,7 @@ describe('Info', () => {
 
   it('updates: click log first, then the check, a window that cannot close, the download and the restart', async () => {
     shell.handle(CHECK, () => UPDATE);
-    await renderPage(<Info />);
+    await renderInEnglish(<Info />);
     const downloads = answerLater(shell, DOWNLOAD);
     const before = shell.invokes.length;
     fireEvent.click(button('Update'));
@@ -129,28 +122,28 @@ describe('Info', () => {
     expect(screen.getByText('21%')).toBeInTheDocument();
     downloads[0].resolve(null);
     await settle();
-    expect(calls(shell, 'plugin:process|restart')).toHaveLength(1);
+    expect(invokesOf(shell, 'plugin:process|restart')).toHaveLength(1);
   });
 
   it('disables Update once another window announces an update', async () => {
     shell.handle(CHECK, () => UPDATE);
-    await renderPage(<Info />);
+    await renderInEnglish(<Info />);
     act(() => shell.emit('onUpdating'));
     expect(button('Update')).toBeDisabled();
   });
 
   it('offers Cancel Update and Retry when a check fails while an update is known', async () => {
     shell.handle(CHECK, () => UPDATE);
-    await renderPage(<Info />);
+    await renderInEnglish(<Info />);
     shell.fail(CHECK, 'offline');
     fireEvent.click(button('Update'));
     await settle();
     expect(heading(ERROR_HEADING)).toBeInTheDocument();
-    expect(commands(shell)).not.toContain('plugin:window|set_closable');
+    expect(commandNames(shell)).not.toContain('plugin:window|set_closable');
 
     fireEvent.click(button('Retry'));
     await settle();
-    expect(calls(shell, 'send_log_click')).toHaveLength(2);
+    expect(invokesOf(shell, 'send_log_click')).toHaveLength(2);
     fireEvent.click(button('Cancel Update'));
     expect(heading('v. 1.10.0')).toBeInTheDocument();
     expect(button('Update')).toBeEnabled();
@@ -158,25 +151,25 @@ describe('Info', () => {
 
   it('shows the error view without buttons when the check fails and no update is known', async () => {
     shell.fail(CHECK, 'offline');
-    await renderPage(<Info />);
+    await renderInEnglish(<Info />);
     expect(heading(ERROR_HEADING)).toBeInTheDocument();
     expect(screen.queryAllByRole('button')).toEqual([]);
   });
 
   it('gives the window back its close button when the installation fails', async () => {
     shell.handle(CHECK, () => UPDATE);
-    await renderPage(<Info />);
+    await renderInEnglish(<Info />);
     shell.fail(DOWNLOAD, 'not available');
     fireEvent.click(button('Update'));
     await settle();
     act(() => shell.emit('onUpdating'));
     await settle();
-    expect(calls(shell, 'plugin:window|set_closable').map((c) => c.args)).toEqual([
+    expect(invokesOf(shell, 'plugin:window|set_closable').map((c) => c.args)).toEqual([
       { label: 'info', value: false },
       { label: 'info', value: true },
     ]);
     expect(heading(ERROR_HEADING)).toBeInTheDocument();
     expect(button('Retry')).toBeEnabled();
-    expect(commands(shell)).not.toContain('plugin:process|restart');
+    expect(commandNames(shell)).not.toContain('plugin:process|restart');
   });
 });

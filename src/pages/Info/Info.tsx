@@ -2,32 +2,29 @@ import { useCallback, useEffect, useRef, useState } from 'react';
 import { Trans, useTranslation } from 'react-i18next';
 import { Button } from '../../kit/Button';
 import { osFamily } from '../../platform/native';
-import { appVersion, setClosable, useWindowFocus } from '../../platform/pageWindow';
+import { sendLogClick, WINDOWS_VARIANT_FAMILIES } from '../../platform/commands';
+import { appVersion, setClosable } from '../../platform/pageWindow';
 import {
-  announceUpdate,
   checkForUpdate,
-  downloadAndInstall,
+  installAndRestart,
   NO_PROGRESS,
-  nextProgress,
-  relaunch,
   type InstallProgress,
 } from '../../platform/updater';
-import { invoke, listen } from '../../shell';
+import { useOnFocus } from '../../platform/useOnFocus';
+import { useShellEvent } from '../../platform/useShellEvent';
+import { invoke } from '../../shell';
 import { Logo } from '../../widgets/Logo';
 import { ProgressBar } from '../../widgets/ProgressBar';
 import './Info.css';
 
 /** The notices page that goes with the system: Linux takes the same one as Windows. */
-export function licenseOs(family: string | null): 'win' | 'mac' {
-  return family === 'windows' || family === 'linux' ? 'win' : 'mac';
+function licenseOs(family: string | null): 'win' | 'mac' {
+  return family !== null && WINDOWS_VARIANT_FAMILIES.includes(family) ? 'win' : 'mac';
 }
 
 function logClick(area: string): Promise<void> {
   // A lost click-log entry must not stop what the user asked for.
-  return invoke('send_log_click', { area }).then(
-    () => {},
-    () => {},
-  );
+  return sendLogClick(area).catch(() => {});
 }
 
 function OfflinePicture() {
@@ -68,29 +65,15 @@ export function Info() {
   }, []);
 
   useEffect(() => {
-    void refresh();
     osFamily().then(
       (f) => {
         family.current = f;
       },
       () => {},
     );
-    let unlisten: (() => Promise<void>) | undefined;
-    let live = true;
-    listen('onUpdating', () => setUpdateStarted(true)).then(
-      (u) => {
-        unlisten = u;
-        if (!live) u().catch(() => {});
-      },
-      () => {},
-    );
-    return () => {
-      live = false;
-      unlisten?.().catch(() => {});
-    };
-  }, [refresh]);
-
-  useWindowFocus(() => void refresh());
+  }, []);
+  useShellEvent('onUpdating', () => setUpdateStarted(true));
+  useOnFocus(() => void refresh());
 
   const update = async () => {
     await logClick('mau.versionupdate');
@@ -104,9 +87,7 @@ export function Info() {
       await setClosable(false);
       started = true;
       setInstalling(true);
-      announceUpdate();
-      await downloadAndInstall(found, (event) => setProgress((p) => nextProgress(p, event)));
-      await relaunch();
+      await installAndRestart(found, setProgress);
     } catch {
       setFailed(true);
       if (started) {

@@ -2,7 +2,7 @@ import { act, fireEvent, screen } from '@testing-library/react';
 import { describe, expect, it } from 'vitest';
 import type { StoreValue } from '../../shell/store';
 import { AutoStartAlert } from '../AutoStartAlert/AutoStartAlert';
-import { commands, ko, pageShell, renderPage, settle } from '../testing';
+import { commandCalls, ko, nextTask, pageShell, renderPage } from '../../test/pages';
 import { QuitAlert } from './QuitAlert';
 
 const D = ko.desktop;
@@ -14,14 +14,14 @@ const button = (name: string) => screen.getByRole('button', { name });
 async function mount(stored: Record<string, StoreValue> = {}) {
   const page = pageShell({ stored, windowLabel: 'exit' });
   renderPage(<QuitAlert />);
-  await act(settle);
+  await act(nextTask);
   page.shell.invokes.length = 0;
   return page;
 }
 
 async function press(name: string) {
   fireEvent.click(button(name));
-  await act(settle);
+  await act(nextTask);
 }
 
 describe('QuitAlert', () => {
@@ -76,12 +76,12 @@ describe('QuitAlert', () => {
     const { shell, store } = await mount();
     if (tick) {
       fireEvent.click(box()!);
-      await act(settle);
+      await act(nextTask);
       // Ticking alone stores nothing.
       expect(store.data.has('quitType')).toBe(false);
     }
     await press(name);
-    expect(commands(shell)).toEqual(expected);
+    expect(commandCalls(shell)).toEqual(expected);
     expect(store.saved.get('quitType')).toBe(saved);
   });
 
@@ -89,8 +89,8 @@ describe('QuitAlert', () => {
     const { shell, store } = await mount({ quitType: 'terminate' });
     fireEvent.click(box()!);
     fireEvent.click(box()!);
-    await act(settle);
-    expect(commands(shell).at(-2)).toEqual([
+    await act(nextTask);
+    expect(commandCalls(shell).at(-2)).toEqual([
       'plugin:store|set',
       { path: STORE, key: 'quitType', value: 'answer' },
     ]);
@@ -102,7 +102,7 @@ describe('QuitAlert', () => {
     shell.fail('plugin:store|save', 'disk full');
     fireEvent.click(box()!);
     await press(D.DESKTOP_EXIT);
-    expect(commands(shell).map(([cmd]) => cmd)).not.toContain('terminate');
+    expect(commandCalls(shell).map(([cmd]) => cmd)).not.toContain('terminate');
   });
 
   it('hides the box with "background" stored, and shows it cleared again on focus', async () => {
@@ -112,14 +112,14 @@ describe('QuitAlert', () => {
     store.data.set('quitType', 'answer');
     await act(async () => {
       fireEvent.focus(window);
-      await settle();
+      await nextTask();
     });
     expect(box()).not.toBeChecked();
     fireEvent.click(box()!);
     expect(box()).toBeChecked();
     await act(async () => {
       fireEvent.focus(window);
-      await settle();
+      await nextTask();
     });
     expect(box()).not.toBeChecked();
   });
@@ -141,14 +141,14 @@ describe('AutoStartAlert', () => {
     if (refuse) shell.fail('change_autostart', '[auto_start] enable autostart failed');
     renderPage(<AutoStartAlert />);
     await press(D.DESKTOP_LAUNCH_RUN);
-    expect(commands(shell)).toEqual(OPEN_SETTING);
+    expect(commandCalls(shell)).toEqual(OPEN_SETTING);
   });
 
   it('exits from its exit button', async () => {
     const { shell } = pageShell({ windowLabel: 'auto-start-alert' });
     renderPage(<AutoStartAlert />);
     await press(D.DESKTOP_LAUNCH_CLOSE);
-    expect(commands(shell)).toEqual([
+    expect(commandCalls(shell)).toEqual([
       ['send_log_click', { area: 'pop.autolaunchclose' }],
       ['terminate', {}],
     ]);

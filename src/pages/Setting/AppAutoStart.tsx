@@ -2,12 +2,11 @@ import type { MouseEvent } from 'react';
 import { Trans, useTranslation } from 'react-i18next';
 import { Radio, RadioGroup } from '../../kit';
 import { openSystemSettings } from '../../platform/commands';
-
-export type AutoStartValue = 'enabled' | 'disabled';
+import type { OnOff } from './onOff';
 
 interface AppAutoStartProps {
   value?: string;
-  onChange: (value: AutoStartValue) => void;
+  onChange: (value: OnOff) => void;
   isWindows: boolean;
 }
 
@@ -24,7 +23,7 @@ export function AppAutoStart({ value = 'disabled', onChange, isWindows }: AppAut
   return (
     <div className="setting-section">
       <div className="setting-choices">
-        <RadioGroup name="autoStart" value={value} onChange={(v) => onChange(v as AutoStartValue)}>
+        <RadioGroup name="autoStart" value={value} onChange={(v) => onChange(v as OnOff)}>
           <Radio value="enabled" label={t('desktop.DESKTOP_SETTING_LAUNCH_AUTO')} />
           <Radio value="disabled" label={t('desktop.DESKTOP_SETTING_LAUNCH_MANNUAL')} />
         </RadioGroup>

@@ -2,12 +2,11 @@ import type { MouseEvent } from 'react';
 import { Trans, useTranslation } from 'react-i18next';
 import { KeyCap, Radio, RadioGroup } from '../../kit';
 import { securityAccessibilityOpen } from '../../platform/commands';
-
-export type ShortcutValue = 'enabled' | 'disabled';
+import type { OnOff } from './onOff';
 
 interface AppBackgroundProps {
   value?: string;
-  onChange: (value: ShortcutValue) => void;
+  onChange: (value: OnOff) => void;
   isWindows: boolean;
 }
 
@@ -30,11 +29,7 @@ export function AppBackground({ value = 'enabled', onChange, isWindows }: AppBac
   return (
     <div className="setting-section">
       <div className="setting-choices">
-        <RadioGroup
-          name="globalShortCut"
-          value={value}
-          onChange={(v) => onChange(v as ShortcutValue)}
-        >
+        <RadioGroup name="globalShortCut" value={value} onChange={(v) => onChange(v as OnOff)}>
           <Radio value="enabled" label={enabledLabel} />
           <Radio value="disabled" label={t('desktop.DESKTOP_DISABLE_SHORTCUT')} />
         </RadioGroup>

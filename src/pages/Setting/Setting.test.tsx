@@ -2,7 +2,7 @@ import { act, fireEvent, screen, waitFor, within } from '@testing-library/react'
 import userEvent from '@testing-library/user-event';
 import { describe, expect, it } from 'vitest';
 import type { StoreValue } from '../../shell/store';
-import { calls, commands, ko, pageShell, renderPage, settle } from '../testing';
+import { argsOf, commandCalls, ko, nextTask, pageShell, renderPage } from '../../test/pages';
 import { Setting } from './Setting';
 
 const D = ko.desktop;
@@ -62,7 +62,7 @@ function setUp(options: {
 
 async function mount() {
   renderPage(<Setting />);
-  await act(settle);
+  await act(nextTask);
 }
 
 const expanded = () =>
@@ -116,7 +116,7 @@ describe('Setting, reading the values', () => {
     expect(shown().quitType).toBe('background');
     await act(async () => {
       fireEvent.focus(window);
-      await settle();
+      await nextTask();
     });
     expect(shown()).toEqual({
       autoStart: 'enabled',
@@ -127,7 +127,7 @@ describe('Setting, reading the values', () => {
     store.data.delete('quitType');
     await act(async () => {
       fireEvent.focus(window);
-      await settle();
+      await nextTask();
     });
     expect(shown().quitType).toBe('terminate');
   });
@@ -214,8 +214,8 @@ describe('Setting, choices', () => {
     shell.invokes.length = 0;
     fireEvent.click(radio(label));
     expect((radio(label) as HTMLInputElement).checked).toBe(true);
-    await act(settle);
-    expect(commands(shell)).toEqual([
+    await act(nextTask);
+    expect(commandCalls(shell)).toEqual([
       ...logged,
       [
         'plugin:store|set',
@@ -235,8 +235,8 @@ describe('Setting, choices', () => {
     shell.fail('send_log_click', 'main window not found');
     await mount();
     fireEvent.click(radio(CHOICES.quitType.terminate));
-    await act(settle);
-    expect(calls(shell, 'plugin:store|set')).toEqual([]);
+    await act(nextTask);
+    expect(argsOf(shell, 'plugin:store|set')).toEqual([]);
     expect(store.saved.size).toBe(0);
     expect(shown().quitType).toBe('terminate');
   });
@@ -260,8 +260,8 @@ describe('Setting, choices', () => {
       fireEvent.click(radio(CHOICES.autoStart[choice]));
       // The choice shows only once the system has been asked again.
       expect(shown().autoStart).toBe(before);
-      await act(settle);
-      expect(commands(shell).slice(0, 3)).toEqual([
+      await act(nextTask);
+      expect(commandCalls(shell).slice(0, 3)).toEqual([
         ['send_log_click', { area: code }],
         ['change_autostart', { open: choice === 'enabled' }],
         ['check_autostart', {}],
@@ -295,7 +295,7 @@ describe('Setting, system variants', () => {
       expect(paragraph !== null).toBe(permission);
       if (paragraph) {
         fireEvent.click(within(paragraph).getByRole('link', { hidden: true }));
-        expect(calls(shell, 'security_accessibility_open')).toEqual([{}]);
+        expect(argsOf(shell, 'security_accessibility_open')).toEqual([{}]);
       }
     },
   );
@@ -306,6 +306,6 @@ describe('Setting, system variants', () => {
     const link = screen.getAllByRole('link', { hidden: true })[0];
     expect(link).toHaveTextContent('시스템 설정 > 앱 > 시작 프로그램');
     fireEvent.click(link);
-    expect(calls(shell, 'open_system_settings')).toEqual([{ page: 'StartupApps' }]);
+    expect(argsOf(shell, 'open_system_settings')).toEqual([{ page: 'StartupApps' }]);
   });
 });

@@ -13,12 +13,13 @@ import { osFamily } from '../../platform/native';
 import { useOnFocus } from '../../platform/useOnFocus';
 import { useShellEvent } from '../../platform/useShellEvent';
 import { Collapse } from '../../widgets/Collapse';
-import { AppAutoStart, type AutoStartValue } from './AppAutoStart';
-import { AppBackground, type ShortcutValue } from './AppBackground';
+import { AppAutoStart } from './AppAutoStart';
+import { AppBackground } from './AppBackground';
 import { AppExit } from './AppExit';
+import type { OnOff } from './onOff';
 import './setting.css';
 
-export const SECTIONS = ['autoStart', 'globalShortCut', 'quitType'] as const;
+const SECTIONS = ['autoStart', 'globalShortCut', 'quitType'] as const;
 
 export type Section = (typeof SECTIONS)[number];
 
@@ -37,17 +38,17 @@ const CLOSED: Record<Section, boolean> = {
 };
 
 /** Click-log codes of each choice. */
-export const AUTO_START_CLICKS: Record<AutoStartValue, string> = {
+const AUTO_START_CLICKS: Record<OnOff, string> = {
   enabled: 'mau.setautolaunch',
   disabled: 'mau.setmannuallaunch',
 };
 
-export const SHORTCUT_CLICKS: Record<ShortcutValue, string> = {
+const SHORTCUT_CLICKS: Record<OnOff, string> = {
   enabled: 'mau.setshortcuton',
   disabled: 'mau.setshortcutoff',
 };
 
-export function quitTypeClick(value: string): string {
+function quitTypeClick(value: string): string {
   if (value === APP_QUIT_TYPE.ANSWER) return 'mau.setaskback';
   if (value === APP_QUIT_TYPE.BACKGROUND) return 'mau.setfinback';
   return 'mau.setfinfinish';
@@ -102,7 +103,7 @@ export function Setting() {
     }
   });
 
-  async function chooseAutoStart(value: AutoStartValue) {
+  async function chooseAutoStart(value: OnOff) {
     await sendLogClick(AUTO_START_CLICKS[value]);
     try {
       await changeAutostart(value === 'enabled');
@@ -112,7 +113,7 @@ export function Setting() {
     await readValues();
   }
 
-  async function chooseShortcut(value: ShortcutValue) {
+  async function chooseShortcut(value: OnOff) {
     show('globalShortCut', value);
     await sendLogClick(SHORTCUT_CLICKS[value]);
     await writeStore(APP_STORAGE.GLOBAL_SHORTCUT, value);

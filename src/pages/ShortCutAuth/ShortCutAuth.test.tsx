@@ -1,7 +1,7 @@
 import { act, fireEvent, screen, waitFor } from '@testing-library/react';
 import { describe, expect, it } from 'vitest';
 import { PERMISSION_NOTICE_URL } from '../../constants';
-import { calls, commands, ko, pageShell, renderPage, settle } from '../testing';
+import { argsOf, commandCalls, ko, nextTask, pageShell, renderPage } from '../../test/pages';
 import { ShortCutAuth } from './ShortCutAuth';
 
 const D = ko.desktop;
@@ -10,13 +10,13 @@ describe('ShortCutAuth', () => {
   it('opens the system settings from its paragraph and hides on OK', async () => {
     const { shell } = pageShell({ windowLabel: 'global-shortcut-auth' });
     renderPage(<ShortCutAuth />);
-    await act(settle);
+    await act(nextTask);
     const paragraph = screen.getByText((_, el) => el?.className === 'shortcut-auth__text');
     expect(paragraph.querySelectorAll('br')).toHaveLength(1);
     fireEvent.click(screen.getByRole('link', { name: '시스템 설정' }));
     fireEvent.click(screen.getByRole('button', { name: ko.common.OK }));
-    await act(settle);
-    expect(commands(shell)).toEqual([
+    await act(nextTask);
+    expect(commandCalls(shell)).toEqual([
       ['security_accessibility_open', {}],
       ['plugin:window|hide', {}],
     ]);
@@ -31,15 +31,15 @@ describe('ShortCutAuth', () => {
     renderPage(<ShortCutAuth />);
     await waitFor(() => expect(document.documentElement.lang).toBe(lang));
     fireEvent.click(screen.getAllByRole('link')[1]);
-    await act(settle);
-    expect(calls(shell, 'plugin:shell|open')).toEqual([{ path: url }]);
+    await act(nextTask);
+    expect(argsOf(shell, 'plugin:shell|open')).toEqual([{ path: url }]);
     expect(url).toMatch(/^https:\/\/[^/]+\/notices\/direriviza\/3112[89]$/);
   });
 
   it('names its help line in the page language', async () => {
     pageShell({ locale: 'ko-KR' });
     renderPage(<ShortCutAuth />);
-    await act(settle);
+    await act(nextTask);
     expect(
       screen.getByRole('link', {
         name: D.DESKTOP_ALERT_PERMISSION_STILL_VISIBLE.replace(/<\/?0>/g, ''),

@@ -1,7 +1,14 @@
-import { act, fireEvent, screen, within } from '@testing-library/react';
+import { fireEvent, screen, within } from '@testing-library/react';
 import { beforeEach, describe, expect, it } from 'vitest';
 import type { ShellMock } from '../../shell/testing';
-import { calls, pageShell, renderPage, serveHttp, settle } from '../../test/pages';
+import {
+  focusWindow,
+  invokesOf,
+  pageShell,
+  renderInEnglish,
+  serveHttp,
+  settle,
+} from '../../test/pages';
 import { releaseDate, UpdateHistory } from './UpdateHistory';
 
 const SERVER = 'http://127.0.0.1:47811';
@@ -11,9 +18,8 @@ let answer: unknown;
 let asked: string[];
 
 beforeEach(() => {
-  shell = pageShell({ windowLabel: 'history' });
+  ({ shell } = pageShell({ windowLabel: 'history', locale: 'en-US' }));
   shell.handle('get_update_server', () => SERVER);
-  shell.handle('browser_open', () => null);
   answer = [];
   asked = serveHttp(shell, () => {
     if (answer instanceof Error) {
@@ -37,20 +43,13 @@ function notesOf(index: number): HTMLElement {
   return item.querySelector('.history-notes') as HTMLElement;
 }
 
-async function focusWindow() {
-  act(() => {
-    window.dispatchEvent(new Event('focus'));
-  });
-  await settle();
-}
-
 describe('UpdateHistory', () => {
   it('lists the releases in the order given, closed, with their dates', async () => {
     answer = [
       { version: '2.0.0', pub_date: '2025-03-04T12:00:00', notes: { en: 'Two' } },
       { version: '1.9.0', notes: { en: 'One' } },
     ];
-    await renderPage(<UpdateHistory />);
+    await renderInEnglish(<UpdateHistory />);
     expect(asked).toEqual([`${SERVER}/releases/history/v2`]);
     expect(screen.getByRole('heading', { level: 1, name: 'Update history' })).toBeInTheDocument();
     expect(titles()).toEqual([['[Update] v2.0.0', '2025.3.4'], ['[Update] v1.9.0']]);
@@ -63,7 +62,7 @@ describe('UpdateHistory', () => {
     ['no notes at all', undefined, '-'],
   ])('shows the notes of %s', async (_, notes, shown) => {
     answer = [{ version: '1.0.0', notes }];
-    await renderPage(<UpdateHistory />);
+    await renderInEnglish(<UpdateHistory />);
     expect(notesOf(0)).toHaveTextContent(new RegExp(`^${shown}$`));
   });
 
@@ -76,7 +75,7 @@ describe('UpdateHistory', () => {
         },
       },
     ];
-    await renderPage(<UpdateHistory />);
+    await renderInEnglish(<UpdateHistory />);
     const notes = notesOf(0);
     expect(notes.querySelector('h1')).toBeNull();
     expect(notes).not.toHaveTextContent('Big news');
@@ -89,14 +88,14 @@ describe('UpdateHistory', () => {
     fireEvent.click(within(notes).getByRole('link', { name: 'the site' }));
     fireEvent.click(within(notes).getByText('bad'));
     await settle();
-    expect(calls(shell, 'browser_open').map((c) => c.args)).toEqual([
+    expect(invokesOf(shell, 'browser_open').map((c) => c.args)).toEqual([
       { url: 'https://example.test/a' },
     ]);
   });
 
   it('fetches the list again when its window gains the focus', async () => {
     answer = [{ version: '1.0.0' }];
-    await renderPage(<UpdateHistory />);
+    await renderInEnglish(<UpdateHistory />);
     answer = [{ version: '1.1.0' }, { version: '1.0.0' }];
     await focusWindow();
     expect(asked).toHaveLength(2);
@@ -108,7 +107,7 @@ describe('UpdateHistory', () => {
     ['a failed request', new Error('connection refused')],
   ])('keeps the list as it was after %s', async (_, next) => {
     answer = [{ version: '1.0.0' }];
-    await renderPage(<UpdateHistory />);
+    await renderInEnglish(<UpdateHistory />);
     answer = next;
     await focusWindow();
     expect(asked).toHaveLength(2);
@@ -117,7 +116,7 @@ describe('UpdateHistory', () => {
 
   it('shows text from the server as text', async () => {
     answer = [{ version: '<img src=x onerror=alert(1)>' }];
-    await renderPage(<UpdateHistory />);
+    await renderInEnglish(<UpdateHistory />);
     expect(document.querySelector('img')).toBeNull();
     expect(titles()).toEqual([['[Update] v<img src=x onerror=alert(1)>']]);
   });

@@ -1,10 +1,10 @@
-import { useCallback, useEffect, useState, type MouseEvent } from 'react';
+import { useCallback, useState, type MouseEvent } from 'react';
 import { useTranslation } from 'react-i18next';
+import { browserOpen } from '../../platform/commands';
 import { nativeFetch } from '../../platform/http';
 import { updateServer } from '../../platform/native';
-import { useWindowFocus } from '../../platform/pageWindow';
 import { useLocale } from '../../platform/RootProvider';
-import { invoke } from '../../shell';
+import { useOnFocus } from '../../platform/useOnFocus';
 import { Collapse } from '../../widgets/Collapse';
 import { Markdown } from '../../widgets/Markdown';
 import './UpdateHistory.css';
@@ -54,7 +54,7 @@ function openLink(event: MouseEvent<HTMLElement>) {
   event.preventDefault();
   const url = link.getAttribute('href') ?? '';
   if (WEB_LINK.test(url)) {
-    invoke('browser_open', { url }).catch(() => {});
+    browserOpen(url).catch(() => {});
   }
 }
 
@@ -76,10 +76,7 @@ export function UpdateHistory() {
     }
   }, []);
 
-  useEffect(() => {
-    void load();
-  }, [load]);
-  useWindowFocus(() => void load());
+  useOnFocus(() => void load());
 
   return (
     <section className="history-page" aria-label="UpdateHistory" data-page="UpdateHistory">

@@ -4,10 +4,10 @@ import type { ShellMock } from '../../shell/testing';
 import {
   answerInTurn,
   answerLater,
-  calls,
-  commands,
+  commandNames,
+  invokesOf,
   pageShell,
-  renderPage,
+  renderInEnglish,
   serveHttp,
   settle,
 } from '../../test/pages';
@@ -24,14 +24,8 @@ let updateType: string;
 
 beforeEach(() => {
   vi.useFakeTimers();
-  shell = pageShell({ windowLabel: 'welcome' });
-  for (const cmd of [
-    'main_create',
-    'show_main',
-    'terminate',
-    'update_history_open',
-    'listen_update_event',
-  ]) {
+  ({ shell } = pageShell({ windowLabel: 'welcome', locale: 'en-US' }));
+  for (const cmd of ['main_create', 'show_main', 'update_history_open', 'listen_update_event']) {
     shell.handle(cmd, () => null);
   }
   shell.handle('get_update_server', () => UPDATE_SERVER);
@@ -65,7 +59,7 @@ const button = (name: string | RegExp) => screen.getByRole('button', { name });
 async function offered(type: string) {
   updateType = type;
   shell.handle(CHECK, () => UPDATE);
-  await renderPage(<Welcome />);
+  await renderInEnglish(<Welcome />);
   await wait(3000);
   await signIn(true);
 }
@@ -73,18 +67,18 @@ async function offered(type: string) {
 describe('Welcome gate', () => {
   it('waits 3000 ms for its first probe and builds main only once it answered', async () => {
     const probe = answerLater(shell, CHECK);
-    await renderPage(<Welcome />);
+    await renderInEnglish(<Welcome />);
     await wait(2999);
-    expect(commands(shell)).not.toContain(CHECK);
+    expect(commandNames(shell)).not.toContain(CHECK);
     await wait(1);
-    expect(calls(shell, CHECK)).toHaveLength(1);
-    expect(commands(shell)).not.toContain('main_create');
+    expect(invokesOf(shell, CHECK)).toHaveLength(1);
+    expect(commandNames(shell)).not.toContain('main_create');
     expect(footer()).toBe('waiting');
     expect(button('')).toBeDisabled();
 
     probe[0].resolve(null);
     await settle();
-    expect(calls(shell, 'main_create')).toEqual([
+    expect(invokesOf(shell, 'main_create')).toEqual([
       { cmd: 'main_create', args: { ua: navigator.userAgent } },
     ]);
     expect(shell.listenerCount('onLoggedIn')).toBe(1);
@@ -93,35 +87,35 @@ describe('Welcome gate', () => {
 
   it('lets a signed-in user in without a press, and stops probing', async () => {
     shell.handle(CHECK, () => null);
-    await renderPage(<Welcome />);
+    await renderInEnglish(<Welcome />);
     await wait(3000);
-    expect(commands(shell)).not.toContain('show_main');
+    expect(commandNames(shell)).not.toContain('show_main');
     await signIn(true);
-    expect(calls(shell, 'show_main')).toHaveLength(1);
+    expect(invokesOf(shell, 'show_main')).toHaveLength(1);
     expect(footer()).toBe('login');
-    const checks = calls(shell, CHECK).length;
+    const checks = invokesOf(shell, CHECK).length;
     await wait(9000);
-    expect(calls(shell, CHECK)).toHaveLength(checks);
-    expect(calls(shell, 'show_main')).toHaveLength(1);
+    expect(invokesOf(shell, CHECK)).toHaveLength(checks);
+    expect(invokesOf(shell, 'show_main')).toHaveLength(1);
   });
 
   it('offers Log In to a signed-out user, which shows main', async () => {
     shell.handle(CHECK, () => null);
-    await renderPage(<Welcome />);
+    await renderInEnglish(<Welcome />);
     await wait(3000);
     await signIn(false);
-    expect(commands(shell)).not.toContain('show_main');
+    expect(commandNames(shell)).not.toContain('show_main');
     fireEvent.click(button('Log In'));
     await settle();
-    expect(calls(shell, 'show_main')).toHaveLength(1);
+    expect(invokesOf(shell, 'show_main')).toHaveLength(1);
   });
 
   it('keeps probing while the server is unreachable, with no main window', async () => {
     shell.fail(CHECK, 'the update check failed: connection refused');
-    await renderPage(<Welcome />);
+    await renderInEnglish(<Welcome />);
     await wait(9000);
-    expect(calls(shell, CHECK)).toHaveLength(3);
-    expect(commands(shell)).not.toContain('main_create');
+    expect(invokesOf(shell, CHECK)).toHaveLength(3);
+    expect(commandNames(shell)).not.toContain('main_create');
     expect(footer()).toBe('waiting');
   });
 
@@ -147,7 +141,7 @@ describe('Welcome gate', () => {
     'after a probe failure, builds main again and resolves with the last state ($name)',
     async ({ before, shown, showMain }) => {
       answerInTurn(shell, CHECK, [null]);
-      await renderPage(<Welcome />);
+      await renderInEnglish(<Welcome />);
       await wait(3000);
       await before();
       expect(shell.listenerCount('onUpdating')).toBe(1);
@@ -159,14 +153,39 @@ describe('Welcome gate', () => {
 
       shell.handle(CHECK, () => null);
       await wait(3000);
-      expect(calls(shell, 'main_create')).toHaveLength(2);
-      expect(calls(shell, 'show_main')).toHaveLength(showMain);
+      expect(invokesOf(shell, 'main_create')).toHaveLength(2);
+      expect(invokesOf(shell, 'show_main')).toHaveLength(showMain);
       expect(footer()).toBe(shown);
       // No new subscriptions: the events no longer reach the page.
       expect(shell.listenerCount('onLoggedIn')).toBe(0);
       expect(shell.listenerCount('onUpdating')).toBe(0);
     },
   );
+
+  it('releases each subscription once, however often the probe fails again', async () => {
+    const released: string[] = [];
+    const api = window.__SHELL__!.event;
+    for (const kind of ['listen', 'once'] as const) {
+      const subscribe: typeof api.listen = api[kind];
+      const counted: typeof api.listen = async (event, handler, options) => {
+        const unlisten = await subscribe(event, handler, options);
+        return () => {
+          released.push(event);
+          return unlisten();
+        };
+      };
+      vi.spyOn(api, kind).mockImplementation(counted);
+    }
+    shell.handle(CHECK, () => null);
+    const view = await renderInEnglish(<Welcome />);
+    for (const answer of ['offline', null, 'offline', null]) {
+      if (answer === null) shell.handle(CHECK, () => null);
+      else shell.fail(CHECK, answer);
+      await wait(3000);
+    }
+    view.unmount();
+    expect(released.sort()).toEqual(['onLoggedIn', 'onUpdating']);
+  });
 
   it('asks the update type for the running version, never the offered one', async () => {
     await offered('manual');
@@ -183,12 +202,12 @@ describe('Welcome gate', () => {
     const buttons = screen.getAllByRole('button').filter((b) => b.closest('[data-footer]'));
     expect(buttons.map((b) => b.textContent)).toEqual([left, 'Update']);
     // Never in by itself while an update is pending.
-    expect(commands(shell)).not.toContain('show_main');
+    expect(commandNames(shell)).not.toContain('show_main');
     fireEvent.click(button(left));
     await settle();
-    expect(calls(shell, command)).toHaveLength(1);
+    expect(invokesOf(shell, command)).toHaveLength(1);
     if (type === 'forced') {
-      expect(commands(shell)).not.toContain('show_main');
+      expect(commandNames(shell)).not.toContain('show_main');
     }
   });
 
@@ -201,7 +220,7 @@ describe('Welcome gate', () => {
     await offered('manual');
     fireEvent.click(button('View update history'));
     await settle();
-    expect(calls(shell, 'update_history_open')).toHaveLength(1);
+    expect(invokesOf(shell, 'update_history_open')).toHaveLength(1);
   });
 
   it.each([
@@ -214,9 +233,9 @@ describe('Welcome gate', () => {
     answerInTurn(shell, 'check_valid_installed', [answer]);
     fireEvent.click(button('Update'));
     await settle();
-    expect(calls(shell, 'check_valid_installed')).toHaveLength(1);
-    expect(commands(shell)).not.toContain('listen_update_event');
-    expect(commands(shell)).not.toContain(DOWNLOAD);
+    expect(invokesOf(shell, 'check_valid_installed')).toHaveLength(1);
+    expect(commandNames(shell)).not.toContain('listen_update_event');
+    expect(commandNames(shell)).not.toContain(DOWNLOAD);
     expect(footer()).toBe('manual');
   });
 
@@ -229,8 +248,8 @@ describe('Welcome gate', () => {
     const downloads = answerLater(shell, DOWNLOAD);
     fireEvent.click(button('Update'));
     await settle();
-    expect(calls(shell, DOWNLOAD)[0].args).toEqual({ rid: 7, timeout: 20000 });
-    expect(commands(shell)).toContain('listen_update_event');
+    expect(invokesOf(shell, DOWNLOAD)[0].args).toEqual({ rid: 7, timeout: 20000 });
+    expect(commandNames(shell)).toContain('listen_update_event');
     expect(screen.getByText('0%')).toBeInTheDocument();
 
     act(() => {
@@ -249,10 +268,10 @@ describe('Welcome gate', () => {
 
     act(() => shell.emit('updater://download', { rid: 7, event: 'Finished' }));
     expect(screen.getByText('100%')).toBeInTheDocument();
-    expect(commands(shell)).not.toContain('plugin:process|restart');
+    expect(commandNames(shell)).not.toContain('plugin:process|restart');
     downloads[0].resolve(null);
     await settle();
-    expect(calls(shell, 'plugin:process|restart')).toHaveLength(1);
+    expect(invokesOf(shell, 'plugin:process|restart')).toHaveLength(1);
     expect(shell.listenerCount('updater://download')).toBe(0);
   });
 
@@ -262,13 +281,13 @@ describe('Welcome gate', () => {
     fireEvent.click(button('Update'));
     await settle();
     expect(screen.getByRole('heading', { name: 'Check your network connection' })).toBeVisible();
-    expect(commands(shell)).not.toContain('plugin:process|restart');
+    expect(commandNames(shell)).not.toContain('plugin:process|restart');
     expect(shell.listenerCount('updater://download')).toBe(0);
 
     const downloads = answerLater(shell, DOWNLOAD);
     fireEvent.click(button('Retry'));
     await settle();
-    expect(calls(shell, 'check_valid_installed')).toHaveLength(2);
+    expect(invokesOf(shell, 'check_valid_installed')).toHaveLength(2);
     expect(downloads).toHaveLength(1);
     expect(screen.getByText('0%')).toBeInTheDocument();
   });

@@ -1,7 +1,7 @@
 import { Trans, useTranslation } from 'react-i18next';
 import { Button } from '../../kit/Button';
 import { Progress } from '../../kit/Progress';
-import { APP_COMMAND } from '../../constants';
+import { terminate } from '../../platform/commands';
 import { invoke } from '../../shell';
 import { Carousel } from '../../widgets/Carousel';
 import { LogoWithText } from '../../widgets/LogoWithText';
@@ -19,10 +19,10 @@ const SLIDES = [
   ['DESKTOP_BENEFIT_EDITING', 'DESKTOP_BENEFIT_EDITING_SUB'],
 ] as const;
 
-export type Footer = 'manual' | 'forced' | 'login' | 'waiting';
+type Footer = 'manual' | 'forced' | 'login' | 'waiting';
 
 /** Which buttons the welcome view offers; the first matching rule wins. */
-export function footerFor({
+function footerFor({
   probing,
   updateFound,
   updateType,
@@ -115,7 +115,7 @@ function WelcomeView({ gate }: { gate: UpdateGate }) {
           )}
           {footer === 'forced' && (
             <>
-              <Button onClick={() => run(APP_COMMAND.TERMINATE)}>
+              <Button onClick={() => void terminate().catch(() => {})}>
                 {t('desktop.DESKTOP_EXIT')}
               </Button>
               {update}
@@ -137,7 +137,7 @@ function WelcomeView({ gate }: { gate: UpdateGate }) {
   );
 }
 
-export function ProgressView({ percent, value, max }: UpdateGate['progress']) {
+function ProgressView({ percent, value, max }: UpdateGate['progress']) {
   return (
     <div className="welcome-progress">
       <p className="welcome-progress__percent">{`${percent}%`}</p>

@@ -3,21 +3,18 @@ import { CHECK_NETWORK_INTERVAL } from '../../constants';
 import { nativeFetch } from '../../platform/http';
 import { updateServer } from '../../platform/native';
 import {
-  announceUpdate,
   checkForUpdate,
-  downloadAndInstall,
+  installAndRestart,
   NO_PROGRESS,
-  nextProgress,
-  relaunch,
   type InstallProgress,
   type Update,
 } from '../../platform/updater';
 import { invoke, listen, once, type UnlistenFn } from '../../shell';
 
-export type ProbeState = 'idle' | 'normal' | 'error';
+type ProbeState = 'idle' | 'normal' | 'error';
 
 /** Milliseconds the updater may wait on a silent server during the download. */
-export const DOWNLOAD_TIMEOUT = 20000;
+const DOWNLOAD_TIMEOUT = 20000;
 
 export interface UpdateGate {
   probing: boolean;
@@ -98,7 +95,8 @@ export function useUpdateGate(): UpdateGate {
   }, [stopProbing]);
 
   const release = useCallback(() => {
-    for (const unlisten of subscriptions.current) {
+    // Emptied as it goes: a later release must not call the same unlisten again.
+    for (const unlisten of subscriptions.current.splice(0)) {
       unlisten().catch(() => {});
     }
   }, []);
@@ -197,12 +195,8 @@ export function useUpdateGate(): UpdateGate {
       return;
     }
     setInstalling(true);
-    announceUpdate();
     try {
-      await downloadAndInstall(update, (event) => setProgress((p) => nextProgress(p, event)), {
-        timeout: DOWNLOAD_TIMEOUT,
-      });
-      await relaunch();
+      await installAndRestart(update, setProgress, { timeout: DOWNLOAD_TIMEOUT });
     } catch {
       setInstallFailed(true);
     }
