@@ -57,8 +57,8 @@ const THEMES: {
 ];
 
 async function keepTheme(theme: string) {
-  // The choice is kept even when the windows could not be told.
-  await applyTheme(theme).catch(() => {});
+  // Every window follows through the native side; the choice is kept without waiting for it.
+  void applyTheme(theme).catch(() => {});
   await writeStore(THEME_KEY, theme);
 }
 
