@@ -84,7 +84,7 @@ def test_a_forced_update_offers_exit_and_update_only(program_path, standins, lau
     assert not visible(app, "main")
     assert visible(app, "welcome")
 
-    # The updater cannot install here yet: the failure view, and back to the offer.
+    # The updater refuses to replace a build tree, which is no install: the failure view, and back to the offer.
     _click(app, "welcome", "Update")
     wait_until(lambda: app.run_js("welcome", "return !!document.querySelector('.welcome-failure')"), 15,
                "the failure view")
