@@ -5,6 +5,7 @@ from __future__ import annotations
 from urllib.parse import quote
 
 from harness import wait_until
+from harness.windows import painted
 
 UA_TOKEN = " WexaDesktop,DireriVizaApp/WIN,v1.10.0"
 
@@ -40,7 +41,7 @@ def test_the_site_opens_and_closes_a_popup_and_only_on_its_own_host(app, standin
     assert app.invoke("main", "window_open", args) == {"ok": True, "value": None}
     standins.site.log.wait_for(lambda e: e["path"] == "/docs", 20)
     wait_until(lambda: app.run_js("popup", "return document.title") == "scripted", 15, "the popup's script")
-    app.run_async("popup", "const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(done));")
+    painted(app, "popup")
     app.screenshot("popup")
     assert app.invoke("main", "window_open", args)["ok"]
     wait_until(lambda: "popup" not in app.labels().values(), 10, "the popup to close")

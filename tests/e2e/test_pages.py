@@ -7,8 +7,8 @@ from __future__ import annotations
 import pytest
 
 from harness import wait_until
-
-STORE = "zarevo-plus-store.bin"
+from harness.store import write_store
+from harness.windows import painted
 
 # Declared windows and the page each shows.
 WINDOWS = {
@@ -49,15 +49,9 @@ def _state(app, label):
     return app.run_js(label, PAGE_STATE)
 
 
-def _store(desktop, text: str) -> None:
-    folder = desktop.config / "com.zarevo-plus"
-    folder.mkdir(parents=True, exist_ok=True)
-    (folder / STORE).write_text(text)
-
-
 @pytest.mark.parametrize("stored", ["light", "dark"])
 def test_every_window_shows_its_page_in_the_stored_theme(program_path, standins, launch, desktop, stored):
-    _store(desktop, f'{{"theme": "{stored}"}}')
+    write_store(desktop, {"theme": stored})
     app = launch(program_path)
     app.artifacts.mkdir(parents=True, exist_ok=True)
     for label, (path, page) in WINDOWS.items():
@@ -71,7 +65,7 @@ def test_every_window_shows_its_page_in_the_stored_theme(program_path, standins,
     # A second page on screen: the update history opens over the desktop.
     assert app.invoke("welcome", "update_history_open")["ok"]
     wait_until(lambda: app.invoke("history", "plugin:window|is_visible")["value"], 10, "the history window")
-    app.run_async("history", "const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(done));")
+    painted(app, "history")
     app.screenshot(f"welcome-and-history-{stored}")
 
 

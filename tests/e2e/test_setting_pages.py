@@ -10,10 +10,10 @@ import time
 import pytest
 
 from harness import wait_until
+from harness.store import STORE, store_file, write_store
+from harness.windows import close_with_alt_f4, painted, sign_in_and_show_main, visible
 
-STORE = "zarevo-plus-store.bin"
 ENTRY = "autostart/com.zarevo-plus.desktop"
-TITLE = "Zarevo Didu"
 
 CHECKED = "return [...document.querySelectorAll('input[name=\"' + arguments[0] + '\"]')].filter(i => i.checked).map(i => i.value)"
 CLICK = "document.querySelector(arguments[0]).click()"
@@ -21,19 +21,9 @@ EXPANDED = "return [...document.querySelectorAll('.zw-collapse__toggle[aria-expa
 TEXT = "const el = document.querySelector(arguments[0]); return el ? el.textContent : null"
 
 
-def _store_file(desktop):
-    return desktop.config / "com.zarevo-plus" / STORE
-
-
 def _stored(desktop) -> dict:
-    path = _store_file(desktop)
+    path = store_file(desktop)
     return json.loads(path.read_text()) if path.exists() else {}
-
-
-def _write_store(desktop, values: dict) -> None:
-    path = _store_file(desktop)
-    path.parent.mkdir(parents=True, exist_ok=True)
-    path.write_text(json.dumps(values))
 
 
 def _checked(app, label: str, group: str) -> list[str]:
@@ -61,41 +51,6 @@ def _soon(check) -> bool:
             return True
         time.sleep(0.05)
     return False
-
-
-def _visible(app, label: str) -> bool:
-    return app.invoke("welcome", "plugin:window|is_visible", {"label": label}).get("value") is True
-
-
-def _shown_windows(app) -> set[str]:
-    done = app.desktop.run("xdotool", "search", "--onlyvisible", "--name", ".")
-    return set(done.stdout.split())
-
-
-def _painted(app, label: str) -> None:
-    app.run_async(label, "const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(done));")
-
-
-def _signed_in_main(app, standins):
-    """Main on the site with a signed-in user, on screen; its X window id."""
-    before = _shown_windows(app)
-    ua = app.run_js("welcome", "return navigator.userAgent")
-    assert app.invoke("welcome", "main_create", {"ua": ua})["ok"]
-    standins.site.log.wait_for(lambda e: e["path"] == "/", 20)
-    assert app.emit("main", "onLoginChanged", {"isLogin": True})["ok"]
-    wait_until(lambda: app.invoke("welcome", "is_logged_in")["value"], 10, "the sign-in to count")
-    assert app.invoke("welcome", "show_main")["ok"]
-    wait_until(lambda: _visible(app, "main"), 10, "main on screen")
-    fresh = wait_until(lambda: _shown_windows(app) - before, 10, "main's X window")
-    return fresh
-
-
-def _close_main(app, main_ids) -> None:
-    # The window manager's own close, as the title-bar button asks it.
-    for wid in main_ids:
-        if app.desktop.run("xdotool", "windowactivate", "--sync", wid).returncode == 0:
-            break
-    assert app.desktop.run("xdotool", "key", "--clearmodifiers", "alt+F4").returncode == 0
 
 
 def test_start_at_logon_chosen_on_the_settings_page_is_the_autostart_entry(app, desktop):
@@ -145,12 +100,12 @@ def recorded(program_path, standins, launch):
 
 def test_exit_dialog_remembered_exit_ends_the_program_and_stores_terminate(recorded, standins, desktop):
     app = recorded
-    main = _signed_in_main(app, standins)
-    _close_main(app, main)
-    wait_until(lambda: _visible(app, "exit"), 15, "the exit dialog")
-    assert not _visible(app, "welcome")
+    main = sign_in_and_show_main(app, standins)
+    close_with_alt_f4(app, main)
+    wait_until(lambda: visible(app, "exit"), 15, "the exit dialog")
+    assert not visible(app, "welcome")
     _page_up(app, "exit", "QuitAlert")
-    _painted(app, "exit")
+    painted(app, "exit")
     app.screenshot("exit-dialog")
 
     app.run_js("exit", CLICK, "#noDisplay")
@@ -162,23 +117,23 @@ def test_exit_dialog_remembered_exit_ends_the_program_and_stores_terminate(recor
 def test_exit_dialog_background_hides_main_and_the_next_close_asks_no_more(app, standins, desktop):
     # Start at logon on, so that no start-at-logon prompt stands in the way later.
     assert app.invoke("setting", "change_autostart", {"open": True})["ok"]
-    main = _signed_in_main(app, standins)
-    _close_main(app, main)
-    wait_until(lambda: _visible(app, "exit"), 15, "the exit dialog")
+    main = sign_in_and_show_main(app, standins)
+    close_with_alt_f4(app, main)
+    wait_until(lambda: visible(app, "exit"), 15, "the exit dialog")
 
     app.run_js("exit", CLICK, "#noDisplay")
     app.run_js("exit", CLICK, ".alert__footer .zk-button--variant-filled")
-    wait_until(lambda: not _visible(app, "main") and not _visible(app, "exit"), 10, "main and the dialog to hide")
+    wait_until(lambda: not visible(app, "main") and not visible(app, "exit"), 10, "main and the dialog to hide")
     assert app.running()
     assert _stored(desktop)["quitType"] == "background"
 
     # Shown again and closed again: hidden at once, no dialog.
     assert app.invoke("welcome", "show_main")["ok"]
-    wait_until(lambda: _visible(app, "main"), 10, "main on screen again")
-    _close_main(app, main)
-    wait_until(lambda: not _visible(app, "main"), 10, "main to hide on its close")
+    wait_until(lambda: visible(app, "main"), 10, "main on screen again")
+    close_with_alt_f4(app, main)
+    wait_until(lambda: not visible(app, "main"), 10, "main to hide on its close")
     # The same exit request either hides main or opens the dialog, never both.
-    assert not _visible(app, "exit")
+    assert not visible(app, "exit")
     assert app.running()
 
     # With "background" stored the dialog, opened again, offers no box.
@@ -243,34 +198,34 @@ CUT = "const [w, h] = arguments; const r = document.getElementById('root'); r.st
 
 @pytest.mark.parametrize("theme", ["light", "dark"])
 def test_screenshots_of_the_pages_in_both_themes(program_path, standins, launch, desktop, theme):
-    _write_store(desktop, {"theme": theme})
+    write_store(desktop, {"theme": theme})
     app = launch(program_path)
     app.artifacts.mkdir(parents=True, exist_ok=True)
-    main = _signed_in_main(app, standins)
+    main = sign_in_and_show_main(app, standins)
 
-    _close_main(app, main)
-    wait_until(lambda: _visible(app, "exit"), 15, "the exit dialog")
+    close_with_alt_f4(app, main)
+    wait_until(lambda: visible(app, "exit"), 15, "the exit dialog")
     wait_until(lambda: _theme(app, "exit") == theme, 15, f"the exit dialog to be {theme}")
-    _painted(app, "exit")
+    painted(app, "exit")
     app.screenshot(f"exit-{theme}")
     app.run_js("exit", CLICK, ".alert__footer .zk-button--variant-filled")
-    wait_until(lambda: not _visible(app, "exit"), 10, "the exit dialog to hide")
+    wait_until(lambda: not visible(app, "exit"), 10, "the exit dialog to hide")
 
     # "terminate" with start at logon off: the one-time prompt instead of the end.
     assert app.invoke("welcome", "plugin:store|set", {"path": STORE, "key": "quitType", "value": "terminate"})["ok"]
     assert app.invoke("welcome", "show_main")["ok"]
-    wait_until(lambda: _visible(app, "main"), 10, "main on screen again")
-    _close_main(app, main)
-    wait_until(lambda: _visible(app, "auto-start-alert"), 15, "the start-at-logon prompt")
-    _painted(app, "auto-start-alert")
+    wait_until(lambda: visible(app, "main"), 10, "main on screen again")
+    close_with_alt_f4(app, main)
+    wait_until(lambda: visible(app, "auto-start-alert"), 15, "the start-at-logon prompt")
+    painted(app, "auto-start-alert")
     app.screenshot(f"auto-start-alert-{theme}")
     app.run_js("auto-start-alert", CLICK, ".alert__footer .zk-button--variant-filled")
     wait_until((desktop.config / ENTRY).exists, 10, "the autostart entry from the prompt")
-    wait_until(lambda: not _visible(app, "auto-start-alert"), 10, "the prompt to close")
+    wait_until(lambda: not visible(app, "auto-start-alert"), 10, "the prompt to close")
     assert app.running()
 
     assert app.invoke("welcome", "update_history_open")["ok"]
-    wait_until(lambda: _visible(app, "history"), 10, "the history window")
+    wait_until(lambda: visible(app, "history"), 10, "the history window")
     for name, (path, page, size, data) in PREVIEWS.items():
         app.run_js("history", "location.assign(arguments[0])", path)
         _page_up(app, "history", page)
@@ -282,5 +237,5 @@ def test_screenshots_of_the_pages_in_both_themes(program_path, standins, launch,
             expected = payload["email"] if name == "account" else payload["body"]
             _deliver(app, event, payload, lambda: app.run_js("history", TEXT, field) == expected, f"the {name} data")
         wait_until(lambda: _theme(app, "history") == theme, 15, f"{name} to be {theme}")
-        _painted(app, "history")
+        painted(app, "history")
         app.screenshot(f"{name}-{theme}")

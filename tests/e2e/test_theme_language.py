@@ -5,6 +5,7 @@ from __future__ import annotations
 import time
 
 from harness import wait_until
+from harness.store import write_store
 
 
 def _keyfile(desktop, scheme: str) -> None:
@@ -38,9 +39,7 @@ HANDING_OVER = ("welcome", "info", "setting", "history", "exit", "auto-start-ale
 
 
 def test_a_chosen_theme_stays_when_the_desktop_changes(program_path, standins, launch, desktop):
-    folder = desktop.config / "com.zarevo-plus"
-    folder.mkdir(parents=True)
-    (folder / "zarevo-plus-store.bin").write_text('{"theme": "light"}')
+    write_store(desktop, {"theme": "light"})
     _keyfile(desktop, "prefer-light")
     app = launch(program_path, env={"GSETTINGS_BACKEND": "keyfile"})
     app.window("welcome")

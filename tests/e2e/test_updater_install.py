@@ -12,10 +12,8 @@ import subprocess
 from pathlib import Path
 
 import pytest
-from selenium.common.exceptions import WebDriverException
 
 from harness import alive, wait_until
-from harness.procs import children_of
 
 PLATFORM = f"linux-{platform.machine()}"
 CURRENT = "1.10.0"
@@ -106,18 +104,6 @@ def assert_unchanged(root: Path) -> None:
     assert sorted(p.name for p in root.iterdir()) == ["current", "versions"]
 
 
-def copies_in(tree: Path) -> dict[int, list[str]]:
-    """pid -> argv of each running process of ours whose program lies in `tree`."""
-    found = {}
-    for pid in children_of(os.getpid()):
-        try:
-            if Path(os.readlink(f"/proc/{pid}/exe")).is_relative_to(tree):
-                found[pid] = Path(f"/proc/{pid}/cmdline").read_bytes().decode().split("\0")[:-1]
-        except OSError:
-            continue
-    return found
-
-
 def test_a_signed_newer_package_is_installed_and_restarted_into(installed, install, standins, packages):
     data, signature = packages["good"]
     offer(standins, NEXT, data, signature)
@@ -135,13 +121,7 @@ def test_a_signed_newer_package_is_installed_and_restarted_into(installed, insta
     assert events[0]["data"] == {"contentLength": len(data)}
     assert sum(e["data"]["chunkLength"] for e in events[1:-1]) == len(data)
 
-    old = installed.pid
-    try:
-        installed.invoke("welcome", "plugin:process|restart")
-    except WebDriverException:
-        pass  # the answer may not outlive the copy that sent it
-    wait_until(lambda: not alive(old), 15, "the updated copy to end")
-    new = wait_until(lambda: copies_in(install / "versions" / NEXT), 15, "the new version to start")
+    new = installed.restart(install / "versions" / NEXT)
     try:
         (pid, argv), = new.items()
         # Started through the stable path, which now leads to the new tree.

@@ -7,8 +7,8 @@ import pytest
 from selenium.common.exceptions import WebDriverException
 
 from harness import wait_until
-
-STORE = "zarevo-plus-store.bin"
+from harness.store import write_store
+from harness.windows import painted, visible
 
 FOOTER = """
     const footer = document.querySelector('[data-footer]');
@@ -19,21 +19,8 @@ FOOTER = """
 """
 
 
-def _store(desktop, text: str) -> None:
-    folder = desktop.config / "com.zarevo-plus"
-    folder.mkdir(parents=True, exist_ok=True)
-    (folder / STORE).write_text(text)
-
-
 def _footer(app):
     return app.run_js("welcome", FOOTER)
-
-
-def _visible(app, label: str) -> bool:
-    # Asked from welcome: main may be on a page that has no command channel.
-    # Main may not exist yet: the gate builds it once the update server answers.
-    reply = app.invoke("welcome", "plugin:window|is_visible", {"label": label})
-    return reply["ok"] and reply["value"]
 
 
 def _click(app, label: str, text: str) -> None:
@@ -55,15 +42,11 @@ def _start(launch, program_path, **options):
     return app
 
 
-def _painted(app, label: str) -> None:
-    app.run_async(label, "const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(done));")
-
-
 def test_a_signed_in_user_goes_to_main_without_a_press(program_path, standins, launch):
     standins.update.update_status = None
     app = _start(launch, program_path)
-    wait_until(lambda: _visible(app, "main"), 30, "main to be shown")
-    assert not _visible(app, "welcome")
+    wait_until(lambda: visible(app, "main"), 30, "main to be shown")
+    assert not visible(app, "welcome")
     assert standins.update.log.entries(path="/update/type") == []
     assert _footer(app)["kind"] == "login"
 
@@ -82,10 +65,10 @@ def test_a_signed_out_user_gets_log_in_which_shows_main(program_path, standins, 
 
     footer = wait_until(lambda: (f := _footer(app)) and f["kind"] == "login" and f, 30, "the Log In footer")
     assert footer["buttons"] == [{"text": "Log In", "disabled": False}]
-    assert not _visible(app, "main")
+    assert not visible(app, "main")
     _click(app, "welcome", "Log In")
-    wait_until(lambda: _visible(app, "main"), 15, "main to be shown")
-    wait_until(lambda: not _visible(app, "welcome"), 15, "welcome to be hidden")
+    wait_until(lambda: visible(app, "main"), 15, "main to be shown")
+    wait_until(lambda: not visible(app, "welcome"), 15, "welcome to be hidden")
 
 
 def test_a_forced_update_offers_exit_and_update_only(program_path, standins, launch):
@@ -98,17 +81,17 @@ def test_a_forced_update_offers_exit_and_update_only(program_path, standins, lau
     assert heading == "Please update the app"
     asked = standins.update.log.entries(path="/update/type")
     assert [e["query"]["version"] for e in asked] == [["1.10.0"]]
-    assert not _visible(app, "main")
-    assert _visible(app, "welcome")
+    assert not visible(app, "main")
+    assert visible(app, "welcome")
 
-    # The updater cannot install here yet: the failure view, and back to the offer.
+    # The updater refuses to replace a build tree, which is no install: the failure view, and back to the offer.
     _click(app, "welcome", "Update")
     wait_until(lambda: app.run_js("welcome", "return !!document.querySelector('.welcome-failure')"), 15,
                "the failure view")
     _click(app, "welcome", "Cancel Update")
     footer = wait_until(lambda: (f := _footer(app)) and f["kind"] == "forced" and f, 10, "the offer again")
     assert footer["buttons"][1] == {"text": "Update", "disabled": False}
-    assert not _visible(app, "main")
+    assert not visible(app, "main")
 
     try:
         _click(app, "welcome", "Exit")
@@ -121,24 +104,24 @@ def test_a_forced_update_offers_exit_and_update_only(program_path, standins, lau
 def test_screenshots_of_the_welcome_carousel(program_path, standins, launch, desktop, theme):
     # With the update server failing the gate keeps probing, and the carousel stays on screen.
     standins.update.update_status = 500
-    _store(desktop, f'{{"theme": "{theme}"}}')
+    write_store(desktop, {"theme": theme})
     app = _start(launch, program_path)
     wait_until(lambda: app.run_js("welcome", "return document.documentElement.getAttribute('color-theme')")
                == theme, 15, f"welcome to be {theme}")
     wait_until(lambda: (f := _footer(app)) and f["kind"] == "waiting", 15, "the waiting footer")
     slides = app.run_js("welcome", "return [...document.querySelectorAll('.welcome-slide h3')].map((h) => h.textContent)")
     assert len(slides) == 5
-    _painted(app, "welcome")
+    painted(app, "welcome")
     app.screenshot(f"welcome-{theme}")
 
 
 @pytest.mark.parametrize("theme", ["light", "dark"])
 def test_screenshots_of_the_offer_the_information_and_the_history(program_path, standins, launch, desktop, theme):
     standins.update.offer("9.0.0")
-    _store(desktop, f'{{"theme": "{theme}"}}')
+    write_store(desktop, {"theme": theme})
     app = _start(launch, program_path)
     wait_until(lambda: (f := _footer(app)) and f["kind"] == "manual", 30, "the manual offer")
-    _painted(app, "welcome")
+    painted(app, "welcome")
     app.screenshot(f"update-offer-{theme}")
 
     assert app.invoke("welcome", "update_history_open")["ok"]
@@ -147,7 +130,7 @@ def test_screenshots_of_the_offer_the_information_and_the_history(program_path, 
                                       ".map((r) => r.textContent)") or None, 15, "the release list")
     assert titles == ["[Update] v1.10.02026.3.2", "[Update] v1.9.02026.1.20"]
     app.run_js("history", "document.querySelector('.zw-collapse__toggle').click()")
-    _painted(app, "history")
+    painted(app, "history")
     app.screenshot(f"update-history-{theme}")
     assert app.invoke("history", "plugin:window|hide")["ok"]
 
@@ -159,5 +142,5 @@ def test_screenshots_of_the_offer_the_information_and_the_history(program_path, 
                15, "the version")
     wait_until(lambda: app.run_js("welcome", "return [...document.querySelectorAll('button')].some("
                                              "(b) => b.textContent === 'Update')"), 15, "Update on the info page")
-    _painted(app, "welcome")
+    painted(app, "welcome")
     app.screenshot(f"info-{theme}")

@@ -8,6 +8,7 @@ import os
 import signal
 import subprocess
 import time
+from pathlib import Path
 from typing import Callable, TypeVar
 
 T = TypeVar("T")
@@ -64,6 +65,18 @@ def children_of(pid: int) -> list[int]:
             stat = _stat(int(name))
             if stat and stat[1] == pid:
                 found.append(int(name))
+    return found
+
+
+def copies_in(where: Path) -> dict[int, list[str]]:
+    """pid -> argv of each running child of ours whose executable is `where` or lies in it."""
+    found = {}
+    for pid in children_of(os.getpid()):
+        try:
+            if Path(os.readlink(f"/proc/{pid}/exe")).is_relative_to(where):
+                found[pid] = Path(f"/proc/{pid}/cmdline").read_bytes().decode().split("\0")[:-1]
+        except OSError:
+            continue
     return found
 
 

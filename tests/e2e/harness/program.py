@@ -22,7 +22,7 @@ from selenium.webdriver.webkitgtk.options import Options
 
 from . import page
 from .desktop import Desktop
-from .procs import Child, HarnessError, alive, descendants, kill_tree, reap, wait_until
+from .procs import Child, HarnessError, alive, copies_in, descendants, kill_tree, reap, wait_until
 
 DRIVER = "/usr/bin/WebKitWebDriver"
 
@@ -256,6 +256,18 @@ class Program:
     def running(self) -> bool:
         pid = self.pid or self._read_pid()
         return bool(pid and alive(pid))
+
+    def restart(self, into: Path) -> dict[int, list[str]]:
+        """Has the program restart itself; once this copy has ended, pid -> argv of the new copy
+        (or copies) whose executable is `into` or lies in it."""
+        old = self.pid
+        try:
+            self.invoke("welcome", "plugin:process|restart")
+        except WebDriverException:
+            pass  # the answer may not outlive the copy that sent it
+        wait_until(lambda: not alive(old), 15, "the restarted copy to end")
+        # The new copy is no child of the driver: it was started on its own, and became ours.
+        return wait_until(lambda: copies_in(into), 15, "the new copy to start")
 
     def stop(self) -> None:
         pid = self.pid or self._read_pid()
