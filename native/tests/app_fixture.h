@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "report.h"
+#include "report/report.h"
 #include "shell/app.h"
 #include "shell/fake_platform.h"
 

@@ -1,9 +1,6 @@
 # Tests of the command table, its dispatch, the argument records and the settings store.
-file(GLOB COMMAND_TEST_SOURCES CONFIGURE_DEPENDS
-  ${CMAKE_CURRENT_LIST_DIR}/command_*.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/records_*.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/store_*.cpp)
 add_executable(command_tests ${COMMAND_TEST_SOURCES})
+target_include_directories(command_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR})
 target_link_libraries(command_tests PRIVATE zarevo_app zarevo_commands shell_fake GTest::gtest GTest::gtest_main
   project_warnings)
 gtest_discover_tests(command_tests DISCOVERY_TIMEOUT 60)

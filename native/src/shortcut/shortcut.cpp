@@ -1,0 +1,116 @@
+#include "shortcut/shortcut.h"
+
+#include <mutex>
+#include <utility>
+
+#include "main_window/click_log.h"
+#include "report/report.h"
+#include "app/store.h"
+#include "app/utils.h"
+#include "windows/webview_window.h"
+
+namespace zarevo {
+
+namespace {
+
+std::mutex shortcut_text_mutex;
+std::string shortcut_text_value;
+
+void set_shortcut_text(std::string text) {
+  const std::lock_guard lock(shortcut_text_mutex);
+  shortcut_text_value = std::move(text);
+}
+
+std::string take_shortcut_text() {
+  const std::lock_guard lock(shortcut_text_mutex);
+  return std::exchange(shortcut_text_value, {});
+}
+
+// Names the watcher knows the keys by, in the order of Key.
+const std::vector<std::string> kWatchedKeys = {"Control_L", "c"};
+
+Key key_of(int index) {
+  if (index == 0) return Key::LeftControl;
+  if (index == 1) return Key::C;
+  return Key::Other;
+}
+
+void emit_to_main(shell::App& app, const char* event, const std::string& text) {
+  if (!app.emit_to("main", event, text)) report(Level::Error, std::string("emit of ") + event + " to main failed");
+}
+
+// A clipboard text arrived for a fire.
+void deliver(shell::App& app, const std::string& clipboard, std::uint32_t time) {
+  const std::string text = percent_encode(clipboard);
+  auto& platform = app.platform();
+  if (!platform.has_window("main")) {
+    report(Level::Error, "[handle_key_press] main webview window not found");
+  } else if (platform.is_visible("main").value_or(false)) {
+    set_shortcut_text(text);
+    navigate_main(app, kShortcutPath);
+    platform.present("main", time);
+    emit_to_main(app, "onTextTranslationRequest", text);
+  } else {
+    show_mini_translation(app, text, time);
+  }
+  emit_log_click(app, kDesktopClicks, "sho.text");
+}
+
+}  // namespace
+
+void listen_global_event(shell::App& app, std::shared_ptr<shell::store::Stores> stores) {
+  auto records = std::make_shared<KeyRecords>();
+  shell::App* const a = &app;
+  const auto error = app.platform().watch_global_keys(
+      kWatchedKeys, [a, stores, records](const shell::GlobalKey& key) { handle_key_press(*a, stores, *records, key); });
+  if (error) report(Level::Error, "[listen global event] keyboard (" + *error + ")");
+}
+
+void handle_key_press(shell::App& app, std::shared_ptr<shell::store::Stores> stores, KeyRecords& records,
+                      const shell::GlobalKey& key) {
+  if (!records.handle(key_of(key.key), key.released, key.time)) return;
+  shell::App* const a = &app;
+  app.platform().post([a, stores = std::move(stores), time = key.time] { on_shortcut(*a, *stores, time); });
+}
+
+void on_shortcut(shell::App& app, shell::store::Stores& stores, std::uint32_t time) {
+  if (read_store_string(stores, "globalShortCut") == "disabled") return;
+  shell::App* const a = &app;
+  app.platform().read_clipboard_text([a, time](std::optional<std::string> text) {
+    if (!text || text->empty()) return;
+    deliver(*a, *text, time);
+  });
+}
+
+void show_mini_translation(shell::App& app, const std::string& text, std::uint32_t time) {
+  auto& platform = app.platform();
+  if (!platform.has_window("mini")) return;
+  if (!app.emit_to("mini", "onTranslationReady", text)) report(Level::Error, "emit of onTranslationReady failed");
+  // mini is built to stay on top; presenting it shows and focuses it.
+  if (!platform.center("mini")) report(Level::Error, "show_mini_translation: mini cannot be centred");
+  if (!platform.present("mini", time)) report(Level::Error, "show_mini_translation: mini cannot be shown");
+}
+
+std::string shortcut_text() {
+  const std::lock_guard lock(shortcut_text_mutex);
+  return shortcut_text_value;
+}
+
+void fill_shortcut_commands(CommandTable& table, shell::App& app) {
+  shell::App* const a = &app;
+  table.fill<"mini_mode_off">([a](shell::Invocation& call, const MiniModeOff& args) {
+    emit_log_click(*a, kDesktopClicks, "sho.textedit");
+    set_shortcut_text(args.text);
+    hide_webview_window(*a, "mini");
+    navigate_main(*a, args.url);
+    if (!args.text.empty()) emit_to_main(*a, "onTextTranslationRequest", args.text);
+    call.resolve();
+  });
+  table.fill<"text_translation_ready">([a](shell::Invocation& call, const NoArgs&) {
+    const std::string text = take_shortcut_text();
+    if (!text.empty()) emit_to_main(*a, "onTextTranslationRequest", text);
+    call.resolve();
+  });
+}
+
+}  // namespace zarevo

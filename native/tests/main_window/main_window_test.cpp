@@ -1,0 +1,282 @@
+// Main, mini and popup on the recording platform, and the address checks they rely on.
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app_fixture.h"
+#include "commands/commands.h"
+#include "main_window/main_window.h"
+#include "main_window/site_address.h"
+#include "app/utils.h"
+
+namespace zarevo {
+namespace {
+
+using shell::Json;
+using testing::CapturedReports;
+using testing::FakeApp;
+
+const std::string kBase = web_server_url();
+
+TEST(SiteAddress, WhatFollowsTheBaseMustKeepTheSitesHost) {
+  struct Case {
+    const char* rest;
+    bool kept;
+  };
+  const Case cases[] = {
+      {"", true},          {"/docs", true},       {"/docs?x=1#top", true}, {"?sl=auto", true},
+      {"//evil.com", false},  // the site's router would read a host into it
+      {"@evil.com", false},  {"evil.com", false},   {".evil.com", false},    {":1/x", false},
+      {"/\\evil.com", false}, {" /docs", false},    {"/do cs", false},       {"/docs\n", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.rest);
+    const auto address = site_address(c.rest);
+    if (c.kept) {
+      EXPECT_EQ(address, kBase + c.rest);
+    } else {
+      EXPECT_EQ(address, std::nullopt);
+    }
+  }
+}
+
+TEST(SiteAddress, OnlyAppLinksOfOurSchemeNameASitePage) {
+  struct Case {
+    const char* link;
+    std::optional<std::string> target;
+  };
+  const Case cases[] = {
+      {"zarevo-plus://app/image", kBase + "/image"},
+      {"zarevo-plus://app", kBase},
+      {"zarevo-plus://app?text=hi", kBase + "?text=hi"},
+      {"ZAREVO-PLUS://app/docs", kBase + "/docs"},
+      {"zarevo-plus://app.evil.com/x", std::nullopt},
+      {"zarevo-plus://app@evil.com/x", std::nullopt},
+      {"zarevo-plus://evil.com/app", std::nullopt},
+      {"zarevo-plus://app:99/x", std::nullopt},
+      {"zarevo-plus://APP/x", std::nullopt},
+      {"https://app/x", std::nullopt},
+      {"zarevo-plus:app/x", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.link);
+    EXPECT_EQ(site_link_target(c.link), c.target);
+  }
+}
+
+TEST(SiteAddress, SignInCountsOnlyTheSitesOwnHost) {
+  const std::string host_and_port = kBase.substr(kBase.find("://") + 3);
+  const std::string scheme = kBase.substr(0, kBase.find("://"));
+  struct Case {
+    std::string url;
+    bool site;
+  };
+  const Case cases[] = {
+      {kBase + "/", true},
+      {kBase + "/login?url=x", true},
+      {scheme + "://account." + host_and_port + "/", false},
+      {kBase + ".evil.com/", false},
+      {scheme + "://evil.com/" + host_and_port, false},
+      {scheme + "://user@" + host_and_port + "/", false},
+      {"about:blank", false},
+      {"data:text/html,hi", false},
+      {"", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.url);
+    EXPECT_EQ(is_site_page(c.url), c.site);
+  }
+}
+
+TEST(MainStart, SignInPageCarriesTheTargetEncoded) {
+  EXPECT_EQ(main_start_address({}), kBase + "/login?url=" + percent_encode(kBase));
+  EXPECT_NE(main_start_address({}).find("%3A%2F%2F"), std::string::npos);
+  EXPECT_EQ(main_start_address({"zarevo-plus://app/image"}), kBase + "/login?url=" + percent_encode(kBase + "/image"));
+  EXPECT_EQ(main_start_address({"zarevo-plus://app"}), kBase + "/login?url=" + percent_encode(kBase));
+
+  CapturedReports reports;
+  EXPECT_EQ(main_start_address({"zarevo-plus://app@evil.com/"}), kBase + "/login?url=" + percent_encode(kBase));
+  ASSERT_EQ(reports.all().size(), 1u);
+  EXPECT_EQ(reports.all()[0], std::make_pair(Level::Debug, std::string("[deep_link error] zarevo-plus://app@evil.com/")));
+}
+
+TEST(MainStart, TheDesktopTokenFollowsThePagesAgent) {
+  EXPECT_EQ(desktop_user_agent("Mozilla/5.0 X"), "Mozilla/5.0 X WexaDesktop,DireriVizaApp/WIN,v1.10.0");
+}
+
+class WindowsTest : public ::testing::Test {
+protected:
+  WindowsTest() {
+    for (const char* name : {"main_create", "window_open", "license_open", "plugin:event|listen"}) {
+      f.access.allowed[name] = {{{true, ""}, {"*"}, {}, std::nullopt}};
+    }
+    // The site in main listens too.
+    f.access.allowed["plugin:event|listen"].push_back({{false, kBase + "/**"}, {"*"}, {}, std::nullopt});
+    fill_core_commands(table, f.app);
+    fill_window_commands(table, f.app);
+    f.app.set_command_handler(command_handler(table));
+    f.add("welcome", true);
+    f.add("info", true);
+    set_startup_links({});
+  }
+
+  shell::Reply call(const std::string& command, Json args, const std::string& from = "welcome") {
+    const auto reply = f.platform.send(from, Json{{"cmd", command}, {"payload", std::move(args)}}.dump());
+    EXPECT_TRUE(reply) << command;
+    return reply.value_or(shell::Reply::error("<no answer>"));
+  }
+  void listen(const std::string& label, const std::string& event) {
+    ASSERT_TRUE(call("plugin:event|listen", {{"event", event}, {"handler", 1}}, label).ok);
+  }
+  std::vector<Json> login_events(const std::string& label) {
+    std::vector<Json> out;
+    for (const auto& d : f.platform.dispatched(label)) {
+      const Json message = Json::parse(d);
+      if (message["event"] == "onLoggedIn") out.push_back(message["payload"]);
+    }
+    return out;
+  }
+
+  FakeApp f;
+  CommandTable table;
+};
+
+TEST_F(WindowsTest, MainIsBuiltHiddenOnTheSignInPageWithTheDesktopAgent) {
+  ASSERT_TRUE(call("main_create", {{"ua", "Agent/1"}}).ok);
+  auto* main = f.platform.window("main");
+  ASSERT_TRUE(main);
+  const auto& c = main->spec.config;
+  EXPECT_FALSE(main->visible);
+  EXPECT_EQ(main->spec.url, main_start_address({}));
+  EXPECT_EQ(c.user_agent, desktop_user_agent("Agent/1"));
+  EXPECT_EQ(c.title, "Zarevo Didu");
+  EXPECT_EQ(std::make_pair(c.width, c.height), std::make_pair(1200.0, 800.0));
+  EXPECT_EQ(std::make_pair(c.min_width, c.min_height), std::make_pair(std::optional(400.0), std::optional(630.0)));
+  EXPECT_TRUE(c.center);
+  ASSERT_EQ(c.init_scripts.size(), 1u);
+  EXPECT_EQ(main->theme, shell::Theme::Light);  // fixed to the current theme
+  EXPECT_EQ(main_user_agent(), "Agent/1");
+}
+
+TEST_F(WindowsTest, ASecondMainCreateReportsSignInToWelcomeOnceMainLoads) {
+  listen("welcome", "onLoggedIn");
+  listen("info", "onLoggedIn");
+  ASSERT_TRUE(call("main_create", {{"ua", "A"}}).ok);
+  listen("main", "onLoggedIn");
+  // Before main has started a page: nothing to report.
+  ASSERT_TRUE(call("main_create", {{"ua", "B"}}).ok);
+  EXPECT_TRUE(login_events("welcome").empty());
+  EXPECT_EQ(main_user_agent(), "B");
+
+  // Main's first load goes to everyone; it is the site's sign-in page, so signed in.
+  f.platform.finish_load("main");
+  EXPECT_EQ(login_events("welcome"), (std::vector<Json>{Json{{"isLogin", true}}}));
+  EXPECT_EQ(login_events("info").size(), 1u);
+  EXPECT_EQ(login_events("main").size(), 1u);
+
+  // Later calls answer welcome alone.
+  ASSERT_TRUE(call("main_create", {{"ua", "C"}}).ok);
+  EXPECT_EQ(login_events("welcome").size(), 2u);
+  EXPECT_EQ(login_events("info").size(), 1u);
+
+  // A page on another host means signed out.
+  const std::string host_and_port = kBase.substr(kBase.find("://") + 3);
+  f.platform.load_url("main", kBase.substr(0, kBase.find("://")) + "://account." + host_and_port + "/signin");
+  f.platform.finish_load("main");
+  EXPECT_EQ(login_events("welcome").back(), (Json{{"isLogin", false}}));
+}
+
+TEST_F(WindowsTest, MainsNavigationClearsTheSecondaryWindows) {
+  ASSERT_TRUE(call("main_create", {{"ua", "A"}}).ok);
+  ASSERT_TRUE(call("window_open", {{"url", ""}, {"title", "t"}, {"width", 300}, {"height", 200}, {"script", ""}}).ok);
+  ASSERT_TRUE(f.platform.window("popup"));
+  f.platform.finish_load("main");
+  EXPECT_FALSE(f.platform.window("popup"));
+  EXPECT_FALSE(f.platform.window("info")->visible);
+  EXPECT_TRUE(f.platform.window("welcome")->visible);
+}
+
+TEST_F(WindowsTest, WindowOpenTogglesAPopupOnTheSite) {
+  struct Case {
+    const char* url;
+    std::optional<std::string> address;
+  };
+  const Case cases[] = {
+      {"", f.app.local_url("/blank.html")},
+      {"/docs", kBase + "/docs"},
+      {"@evil.com", std::nullopt},
+      {"evil.com", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.url);
+    CapturedReports reports;
+    const Json args = {{"url", c.url}, {"title", "Docs"}, {"width", 500}, {"height", 400}, {"script", "go()"}};
+    ASSERT_TRUE(call("window_open", args).ok);
+    auto* popup = f.platform.window("popup");
+    if (!c.address) {
+      EXPECT_FALSE(popup);
+      EXPECT_EQ(reports.messages().size(), 1u);
+      continue;
+    }
+    ASSERT_TRUE(popup);
+    EXPECT_EQ(popup->spec.url, *c.address);
+    EXPECT_EQ(popup->spec.config.title, "Docs");
+    EXPECT_TRUE(popup->spec.config.skip_taskbar);
+    ASSERT_EQ(popup->spec.config.init_scripts.size(), 1u);
+    EXPECT_NE(popup->spec.config.init_scripts[0].find("window.onload = function() {\n          go()\n        }\n      "),
+              std::string::npos);
+    // A second call only closes it.
+    ASSERT_TRUE(call("window_open", args).ok);
+    EXPECT_FALSE(f.platform.window("popup"));
+  }
+}
+
+TEST_F(WindowsTest, PopupSizesAreKeptToTheScreen) {
+  struct Case {
+    Json width, height;
+    double w, h;
+  };
+  const Case cases[] = {{500, 400, 500, 400}, {0, -5, 800, 600}, {1e9, 4000, 1920, 1080}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.width.dump());
+    ASSERT_TRUE(call("window_open", {{"url", ""}, {"title", ""}, {"width", c.width}, {"height", c.height}, {"script", ""}}).ok);
+    ASSERT_TRUE(f.platform.window("popup"));
+    EXPECT_EQ(f.platform.window("popup")->size.width, c.w);
+    EXPECT_EQ(f.platform.window("popup")->size.height, c.h);
+    f.platform.destroy_window("popup");
+  }
+}
+
+TEST_F(WindowsTest, LicenseOpenShowsTheNoticesOfTheRightSystem) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"mac", "/mac_1.10.0.html"}, {"win", "/win_1.10.0.html"}, {"", "/win_1.10.0.html"}, {"Mac", "/win_1.10.0.html"}};
+  for (const auto& [os, page] : cases) {
+    SCOPED_TRACE(os);
+    ASSERT_TRUE(call("license_open", {{"os", os}}).ok);
+    ASSERT_TRUE(f.platform.window("popup"));
+    EXPECT_EQ(f.platform.window("popup")->spec.url, f.app.local_url(page));
+    ASSERT_TRUE(call("license_open", {{"os", os}}).ok);
+    EXPECT_FALSE(f.platform.window("popup"));
+  }
+}
+
+TEST_F(WindowsTest, MiniIsBuiltOnceHiddenAndOnTop) {
+  create_mini_window(f.app, "Agent/2");
+  create_mini_window(f.app, "Agent/3");
+  EXPECT_EQ(f.platform.log_lines("create mini").size(), 1u);
+  auto* mini = f.platform.window("mini");
+  ASSERT_TRUE(mini);
+  EXPECT_FALSE(mini->visible);
+  EXPECT_EQ(mini->spec.url, kBase + "/mini?sl=auto&tl=auto&text=");
+  EXPECT_EQ(mini->spec.config.user_agent, desktop_user_agent("Agent/2"));
+  EXPECT_TRUE(mini->spec.config.always_on_top);
+  EXPECT_TRUE(mini->spec.config.skip_taskbar);
+  EXPECT_EQ(mini->spec.config.max_height, std::optional(890.0));
+}
+
+}  // namespace
+}  // namespace zarevo

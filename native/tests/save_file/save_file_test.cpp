@@ -1,0 +1,283 @@
+// save_file: strict base64, the write that replaces a file in one step, and the command on
+// the recording platform from the call to the error dialog.
+
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "app_fixture.h"
+#include "commands/commands.h"
+#include "save_file/save_file.h"
+#include "shell/testing/temp_folder.h"
+
+namespace zarevo {
+namespace {
+
+namespace fs = std::filesystem;
+using shell::Json;
+using shell::testing::read_file;
+using shell::testing::TempFolder;
+using testing::CapturedReports;
+using testing::FakeApp;
+
+constexpr const char* kDecodeFailure = "[save_file] Failed to decode base64: ";
+
+struct Base64Case {
+  const char* name;
+  std::string text;
+  std::optional<std::string> bytes;  // none: refused
+  std::string reason = {};           // the start of the reason when refused
+};
+
+TEST(SaveFileBase64, AcceptsOnlyCanonicalStandardBase64) {
+  const std::vector<Base64Case> cases = {
+      {"valid", "aGVsbG8=", "hello"},
+      {"valid without padding to add", "aGVsbG8h", "hello!"},
+      {"two padding signs", "aGk=", "hi"},
+      {"binary", "AP8Q", std::string("\x00\xFF\x10", 3)},
+      {"the standard letters + and /", "+/+/", std::string("\xFB\xFF\xBF", 3)},
+      {"empty text, empty file", "", ""},
+      {"missing padding", "aGVsbG8", std::nullopt, "the length 7 is not a multiple of 4"},
+      {"line break", "aGVs\nbG8=", std::nullopt, "invalid symbol byte 0x0A at offset 4"},
+      {"line break at the end", "aGVsbG8=\r\n", std::nullopt, "invalid symbol byte 0x0D at offset 8"},
+      {"blank", "aGVs bG8=", std::nullopt, "invalid symbol byte 0x20 at offset 4"},
+      {"URL-safe letters", "-_-_", std::nullopt, "invalid symbol '-' at offset 0"},
+      {"non-canonical padding bits", "aGVsbG9=", std::nullopt, "the last symbol has bits set"},
+      {"too much padding", "aGVsbG8==", std::nullopt, "the length 9"},
+      {"padding alone", "====", std::nullopt, "too much padding"},
+      {"data after padding", "aGk=aGk=", std::nullopt, "data after the padding at offset 4"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::uint8_t> bytes{1, 2, 3};
+    const auto fault = decode_base64(c.text, bytes);
+    if (c.bytes) {
+      EXPECT_FALSE(fault) << c.name << ": " << fault.value_or("");
+      EXPECT_EQ(std::string(bytes.begin(), bytes.end()), *c.bytes) << c.name;
+    } else {
+      ASSERT_TRUE(fault) << c.name;
+      EXPECT_TRUE(fault->starts_with(c.reason)) << c.name << ": " << *fault;
+      EXPECT_TRUE(bytes.empty()) << c.name;
+    }
+  }
+}
+
+TEST(SaveFileName, ProposesTheBaseNameOrDownload) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"translated.docx", "translated.docx"},
+      {"../../../.bashrc", ".bashrc"},
+      {"C:\\temp\\..\\out.png", "out.png"},
+      {"..", "download"},
+      {"", "download"},
+      {"dir/", "download"},
+      {" \t", "download"},
+  };
+  for (const auto& [given, expected] : cases) EXPECT_EQ(suggested_file_name(given), expected) << given;
+}
+
+// The folder the user saves into, with a umask we know.
+class SaveFileWrite : public ::testing::Test {
+protected:
+  SaveFileWrite() : old_umask_(umask(022)) {}
+  ~SaveFileWrite() override { umask(old_umask_); }
+
+  fs::path file(const std::string& name) const { return folder.path / name; }
+  void put(const std::string& name, const std::string& text, fs::perms mode) const {
+    std::ofstream(file(name), std::ios::binary) << text;
+    fs::permissions(file(name), mode);
+  }
+  static fs::perms mode_of(const fs::path& path) { return fs::status(path).permissions(); }
+  // Nothing but the names given: no temporary file left behind.
+  std::vector<std::string> names() const {
+    std::vector<std::string> out;
+    for (const auto& entry : fs::directory_iterator(folder.path)) out.push_back(entry.path().filename().string());
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+
+  TempFolder folder;
+
+private:
+  mode_t old_umask_;
+};
+
+TEST_F(SaveFileWrite, CreatesANewFileWithTheUsersDefaultMode) {
+  EXPECT_EQ(write_saved_file(file("new.txt").string(), "aGVsbG8="), std::nullopt);
+  EXPECT_EQ(read_file(file("new.txt")), "hello");
+  EXPECT_EQ(mode_of(file("new.txt")), fs::perms(0644));
+
+  EXPECT_EQ(write_saved_file(file("empty.bin").string(), ""), std::nullopt);
+  EXPECT_EQ(read_file(file("empty.bin")), "");
+  EXPECT_EQ(names(), (std::vector<std::string>{"empty.bin", "new.txt"}));
+}
+
+TEST_F(SaveFileWrite, OverwritingKeepsTheModeButNoSetIdBit) {
+  put("kept.txt", "old contents, longer than the new", fs::perms(0640));
+  put("setuid.bin", "old", fs::perms(04755));
+
+  EXPECT_EQ(write_saved_file(file("kept.txt").string(), "aGk="), std::nullopt);
+  EXPECT_EQ(read_file(file("kept.txt")), "hi");
+  EXPECT_EQ(mode_of(file("kept.txt")), fs::perms(0640));
+
+  EXPECT_EQ(write_saved_file(file("setuid.bin").string(), "aGk="), std::nullopt);
+  EXPECT_EQ(mode_of(file("setuid.bin")), fs::perms(0755));
+  EXPECT_EQ(names(), (std::vector<std::string>{"kept.txt", "setuid.bin"}));
+}
+
+TEST_F(SaveFileWrite, ALinkIsWrittenThroughAndStaysALink) {
+  put("real.txt", "old", fs::perms(0600));
+  fs::create_symlink("real.txt", file("link.txt"));
+  EXPECT_EQ(write_saved_file(file("link.txt").string(), "aGk="), std::nullopt);
+  EXPECT_TRUE(fs::is_symlink(file("link.txt")));
+  EXPECT_EQ(read_file(file("real.txt")), "hi");
+  EXPECT_EQ(mode_of(file("real.txt")), fs::perms(0600));
+}
+
+TEST_F(SaveFileWrite, RefusedTargetsAreReportedAndLeftAlone) {
+  put("read-only.txt", "precious", fs::perms(0444));
+  fs::create_directory(file("a folder"));
+  const std::vector<std::tuple<std::string, std::string>> cases = {
+      {"read-only.txt", "[save_file] Failed to create file: Permission denied"},
+      {"a folder", "[save_file] Failed to create file: Is a directory"},
+      {"missing/out.txt", "[save_file] Failed to create file: No such file or directory"},
+  };
+  for (const auto& [name, failure] : cases) EXPECT_EQ(write_saved_file(file(name).string(), "aGk="), failure) << name;
+  EXPECT_EQ(read_file(file("read-only.txt")), "precious");
+  EXPECT_EQ(mode_of(file("read-only.txt")), fs::perms(0444));
+  EXPECT_EQ(names(), (std::vector<std::string>{"a folder", "read-only.txt"}));
+}
+
+TEST_F(SaveFileWrite, BadBase64TouchesNoFile) {
+  put("old.txt", "old", fs::perms(0644));
+  for (const char* name : {"old.txt", "new.txt"}) {
+    const auto failure = write_saved_file(file(name).string(), "aGk");
+    ASSERT_TRUE(failure) << name;
+    EXPECT_TRUE(failure->starts_with(kDecodeFailure)) << *failure;
+  }
+  EXPECT_EQ(read_file(file("old.txt")), "old");
+  EXPECT_EQ(names(), (std::vector<std::string>{"old.txt"}));
+}
+
+TEST_F(SaveFileWrite, CancelledWritesNothing) {
+  EXPECT_EQ(write_saved_file(std::nullopt, "aGk="), std::nullopt);
+  EXPECT_EQ(write_saved_file(std::nullopt, "not base64"), std::nullopt);
+  EXPECT_TRUE(names().empty());
+}
+
+// A file-size limit makes the write itself fail half way, as a full disk would.
+TEST_F(SaveFileWrite, AFailedWriteLeavesTheOldFileWhole) {
+  put("old.txt", "the old contents", fs::perms(0644));
+  rlimit old_limit{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old_limit), 0);
+  const auto old_handler = signal(SIGXFSZ, SIG_IGN);
+  rlimit small = old_limit;
+  small.rlim_cur = 4;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+
+  const auto failure = write_saved_file(file("old.txt").string(), "MDEyMzQ1Njc4OQ==");  // ten bytes
+
+  setrlimit(RLIMIT_FSIZE, &old_limit);
+  signal(SIGXFSZ, old_handler);
+  EXPECT_EQ(failure, "[save_file] Failed to write to file: File too large");
+  EXPECT_EQ(read_file(file("old.txt")), "the old contents");
+  EXPECT_EQ(names(), (std::vector<std::string>{"old.txt"}));
+}
+
+// The command as a page calls it, with the writes held back until the test lets them run.
+class SaveFileCommand : public ::testing::Test {
+protected:
+  SaveFileCommand() {
+    f.access.allowed["save_file"] = {{{true, ""}, {"*"}, {}, std::nullopt}};
+    fill_save_file(table, f.app, [this](std::function<void()> job) { jobs.push_back(std::move(job)); });
+    f.app.set_command_handler(command_handler(table));
+    f.add("welcome", true);
+  }
+
+  shell::Reply save(const std::string& filename, const std::string& data) {
+    const Json message = {{"cmd", "save_file"}, {"payload", {{"filename", filename}, {"data", data}}}};
+    const auto reply = f.platform.send("welcome", message.dump());
+    EXPECT_TRUE(reply) << "save_file was not answered";
+    return reply.value_or(shell::Reply::error("<no answer>"));
+  }
+
+  // Runs the held writes on a thread, as the program does, and then what they posted back.
+  void run_jobs() {
+    std::thread worker([jobs = std::exchange(jobs, {})] {
+      for (const auto& job : jobs) job();
+    });
+    worker.join();
+    f.platform.drain();
+  }
+
+  FakeApp f;
+  CommandTable table;
+  std::vector<std::function<void()>> jobs;
+  TempFolder folder;
+};
+
+TEST_F(SaveFileCommand, AnswersAtOnceThenWritesWhereTheUserChose) {
+  const auto reply = save("../reports/summary.txt", "aGVsbG8=");
+  EXPECT_TRUE(reply.ok);
+  EXPECT_EQ(reply.value, nullptr);
+  ASSERT_EQ(f.platform.save_dialogs().size(), 1u);
+  const shell::FileDialog& shown = f.platform.save_dialogs()[0];
+  EXPECT_EQ(shown.parent, "welcome");
+  EXPECT_EQ(shown.file_name, "summary.txt");
+  EXPECT_TRUE(shown.title.empty());
+  EXPECT_TRUE(shown.filters.empty());
+
+  const fs::path target = folder.path / "summary.txt";
+  ASSERT_TRUE(f.platform.answer_save(target.string()));
+  EXPECT_FALSE(fs::exists(target)) << "written on the event loop";
+  ASSERT_EQ(jobs.size(), 1u);
+  CapturedReports reports;
+  run_jobs();
+  EXPECT_EQ(read_file(target), "hello");
+  EXPECT_TRUE(reports.all().empty());
+  EXPECT_TRUE(f.platform.message_dialogs().empty());
+}
+
+TEST_F(SaveFileCommand, CancellingWritesNothing) {
+  EXPECT_TRUE(save("a.txt", "aGk=").ok);
+  ASSERT_TRUE(f.platform.answer_save(std::nullopt));
+  EXPECT_TRUE(jobs.empty());
+  EXPECT_TRUE(fs::is_empty(folder.path));
+}
+
+TEST_F(SaveFileCommand, AFailureIsReportedAndShownToTheUser) {
+  EXPECT_TRUE(save("a.txt", "aGVs\nbG8=").ok);
+  const fs::path target = folder.path / "a.txt";
+  ASSERT_TRUE(f.platform.answer_save(target.string()));
+  CapturedReports reports;
+  run_jobs();
+
+  EXPECT_FALSE(fs::exists(target));
+  ASSERT_EQ(reports.all().size(), 1u);
+  EXPECT_EQ(reports.all()[0].first, Level::Error);
+  EXPECT_EQ(reports.all()[0].second, std::string(kDecodeFailure) + "invalid symbol byte 0x0A at offset 4");
+  ASSERT_EQ(f.platform.message_dialogs().size(), 1u);
+  const shell::MessageDialog& shown = f.platform.message_dialogs()[0];
+  EXPECT_EQ(shown.parent, "welcome");
+  EXPECT_EQ(shown.kind, shell::MessageKind::Error);
+  EXPECT_EQ(shown.buttons, shell::MessageButtons::Ok);
+  EXPECT_EQ(shown.title, "Zarevo Didu");
+  EXPECT_EQ(shown.text,
+            "The file could not be saved.\n\nFailed to decode base64: invalid symbol byte 0x0A at offset 4");
+}
+
+TEST_F(SaveFileCommand, MissingArgumentsAreRefusedWithoutADialog) {
+  const Json message = {{"cmd", "save_file"}, {"payload", {{"filename", "a.txt"}}}};
+  const auto reply = f.platform.send("welcome", message.dump());
+  ASSERT_TRUE(reply);
+  EXPECT_FALSE(reply->ok);
+  EXPECT_EQ(reply->value, "invalid args `data` for command `save_file`: command save_file missing required key data");
+  EXPECT_TRUE(f.platform.save_dialogs().empty());
+}
+
+}  // namespace
+}  // namespace zarevo
