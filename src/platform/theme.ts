@@ -5,6 +5,13 @@ import { osFamily, setWindowTheme, updateTheme, windowTheme, type WindowTheme } 
 /** Store key of the theme the user chose: "light", "dark" or "system". */
 export const THEME_KEY = 'theme';
 
+export type ThemeChoice = 'light' | 'dark' | 'system';
+
+/** Whether `value` is one of the choices the store keeps. */
+export function isThemeChoice(value: unknown): value is ThemeChoice {
+  return value === 'light' || value === 'dark' || value === 'system';
+}
+
 /**
  * Families whose windows get their theme from update_theme alone: on Windows and on Linux
  * the native side applies it to every window itself.

@@ -6,11 +6,16 @@ describe('downloadAndInstall', () => {
   let shell: ShellMock;
   afterEach(() => shell.uninstall());
 
-  it('hands over the events of its own update only, then stops listening', async () => {
+  it('hands over the updater events of its own update only, then stops listening', async () => {
     shell = installShellMock();
     shell.handle('plugin:updater|download_and_install', () => {
       shell.emit(DOWNLOAD_EVENT, { rid: 7, event: 'Started', data: { contentLength: 10 } });
       shell.emit(DOWNLOAD_EVENT, { rid: 8, event: 'Started', data: { contentLength: 99 } });
+      shell.emit(
+        DOWNLOAD_EVENT,
+        { rid: 7, event: 'Progress', data: { chunkLength: 5 } },
+        { source: { kind: 'page', window: 'main', url: 'https://didu.zarevo.com/' } },
+      );
       shell.emit(DOWNLOAD_EVENT, { rid: 7, event: 'Progress', data: { chunkLength: 10 } });
       shell.emit(DOWNLOAD_EVENT, { rid: 7, event: 'Finished' });
       return null;

@@ -2,7 +2,8 @@
  * The updater as the pages see it: the check, the download with its progress events, and the
  * restart that finishes an installation.
  */
-import { invoke, invokePlugin, listen, type UnlistenFn } from '../shell';
+import { invoke, invokePlugin, type UnlistenFn } from '../shell';
+import { fromNative, listenFrom } from './eventSources';
 import { checkForUpdate as checkUpdater } from './native';
 
 /** What the updater's check answers when the server offers a newer version. */
@@ -42,8 +43,9 @@ export async function downloadAndInstall(
   onEvent: (event: DownloadEvent) => void,
   options: DownloadOptions = {},
 ): Promise<void> {
-  const unlisten: UnlistenFn = await listen<DownloadEvent & { rid: number }>(
+  const unlisten: UnlistenFn = await listenFrom<DownloadEvent & { rid: number }>(
     DOWNLOAD_EVENT,
+    fromNative,
     ({ payload }) => {
       // Another page's or an earlier check's download is none of this call's business.
       if (payload.rid === update.rid) {

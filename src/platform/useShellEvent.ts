@@ -1,14 +1,26 @@
 import { useEffect, useRef } from 'react';
-import { listen, type UnlistenFn } from '../shell';
+import { type UnlistenFn } from '../shell';
+import { listenFrom, type EventSourceFilter } from './eventSources';
 
-/** Listens to an event for as long as the component is mounted; the payload goes to `handler`. */
-export function useShellEvent<T>(event: string, handler: (payload: T) => void): void {
-  const latest = useRef(handler);
-  latest.current = handler;
+/**
+ * Listens to an event for as long as the component is mounted; the payload of each one from
+ * a sender `from` accepts goes to `handler`, the others are dropped.
+ */
+export function useShellEvent<T>(
+  event: string,
+  handler: (payload: T) => void,
+  from: EventSourceFilter,
+): void {
+  const latest = useRef({ handler, from });
+  latest.current = { handler, from };
   useEffect(() => {
     let unlisten: UnlistenFn | undefined;
     let live = true;
-    listen<T>(event, (e) => live && latest.current(e.payload)).then(
+    listenFrom<T>(
+      event,
+      (source) => latest.current.from(source),
+      (e) => live && latest.current.handler(e.payload),
+    ).then(
       (u) => {
         if (live) {
           unlisten = u;

@@ -1,6 +1,13 @@
 import type { EventHandler, InvokeArgs, ListenOptions, ShellGlobal, UnlistenFn } from './types';
 
-export type { EventHandler, InvokeArgs, ListenOptions, ShellEvent, UnlistenFn } from './types';
+export type {
+  EventHandler,
+  InvokeArgs,
+  ListenOptions,
+  ShellEvent,
+  ShellEventSource,
+  UnlistenFn,
+} from './types';
 
 export const OUTSIDE_APP = 'not running inside the application';
 

@@ -114,6 +114,21 @@ describe('events', () => {
     expect(shell.listenerCount('update-progress')).toBe(0);
   });
 
+  it('gives each event its sender, native code unless the stand-in is told otherwise', async () => {
+    const shell = installShellMock();
+    const seen: ShellEvent[] = [];
+    await listen('tick', (e) => seen.push(e));
+    const site = { kind: 'page', window: 'main', url: 'https://didu.zarevo.com/' } as const;
+    shell.emit('tick', 1);
+    shell.emit('tick', 2, { source: site });
+    shell.emit('tick', 3, { target: 'main', source: site });
+    expect(seen.map((e) => [e.payload, e.source])).toEqual([
+      [1, { kind: 'native' }],
+      [2, site],
+      [3, site],
+    ]);
+  });
+
   it('passes the listen target on, so events for other targets stay out', async () => {
     const shell = installShellMock();
     const seen: unknown[] = [];

@@ -7,6 +7,7 @@ import type {
   InvokeArgs,
   ListenOptions,
   ShellEvent,
+  ShellEventSource,
   ShellGlobal,
   UnlistenFn,
 } from './types';
@@ -21,6 +22,13 @@ export interface RecordedEmit {
   payload: unknown;
   /** Set for emitTo. */
   target?: string;
+}
+
+export interface MockEmitOptions {
+  /** Listeners without a target and those on this one; every listener when absent. */
+  target?: string;
+  /** Who sent it; native code when absent. */
+  source?: ShellEventSource;
 }
 
 /** Computes a command's result; throwing (or rejecting) fails the command with that text. */
@@ -41,10 +49,10 @@ export interface ShellMock {
   handle(cmd: string, answer: CommandAnswer): void;
   fail(cmd: string, text: string): void;
   /**
-   * Delivers an event as the native side would, synchronously. Without `target` it reaches
-   * every listener of the event; with it, listeners without a target and those on `target`.
+   * Delivers an event as the native side would, synchronously, from native code unless
+   * `options.source` says otherwise. A text as the third argument is the target.
    */
-  emit(event: string, payload?: unknown, target?: string): void;
+  emit(event: string, payload?: unknown, options?: string | MockEmitOptions): void;
   listenerCount(event: string): number;
   uninstall(): void;
 }
@@ -146,7 +154,9 @@ export function installShellMock(options: ShellMockOptions = {}): ShellMock {
         throw new Error(text);
       });
     },
-    emit(event, payload, target) {
+    emit(event, payload, options = {}) {
+      const given: MockEmitOptions = typeof options === 'string' ? { target: options } : options;
+      const { target, source = { kind: 'native' } } = given;
       const reached = listeners.filter(
         (l) =>
           l.event === event &&
@@ -154,7 +164,12 @@ export function installShellMock(options: ShellMockOptions = {}): ShellMock {
       );
       listeners = listeners.filter((l) => !(l.once && reached.includes(l)));
       for (const l of reached) {
-        const delivered: ShellEvent = { event, id: l.id, payload: throughJson(payload) };
+        const delivered: ShellEvent = {
+          event,
+          id: l.id,
+          payload: throughJson(payload),
+          source: throughJson(source) as ShellEventSource,
+        };
         l.handler(delivered);
       }
     },

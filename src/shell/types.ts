@@ -2,11 +2,16 @@
 
 export type InvokeArgs = Record<string, unknown> | Uint8Array | ArrayBuffer;
 
+/** Who sent an event: native code, or the page at `url` in the window `window`. */
+export type ShellEventSource = { kind: 'native' } | { kind: 'page'; window: string; url: string };
+
 export interface ShellEvent<T = unknown> {
   event: string;
   /** Id of the listener the event was delivered to. */
   id: number;
   payload: T;
+  /** Set by the shell; a page cannot hand its own listeners an event from another sender. */
+  source: ShellEventSource;
 }
 
 export type EventHandler<T = unknown> = (event: ShellEvent<T>) => void;

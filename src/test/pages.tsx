@@ -6,10 +6,26 @@ import { createTexts } from '../platform/i18n';
 import { RootProvider } from '../platform/RootProvider';
 import type { InvokeArgs } from '../shell';
 import type { StoreValue } from '../shell/store';
-import { installShellMock, type ShellMock, type ShellMockOptions } from '../shell/testing';
+import {
+  installShellMock,
+  type MockEmitOptions,
+  type ShellMock,
+  type ShellMockOptions,
+} from '../shell/testing';
 import ko from '../langs/ko.json';
 
 export { ko };
+
+/** A page of the hosted site, as the source of an event it sent. */
+export const SITE_URL = 'https://didu.zarevo.com/translate';
+
+/** Emit options of an event that the page at `url` in the window `label` sent. */
+export function fromPage(label: string, url = SITE_URL): MockEmitOptions {
+  return { source: { kind: 'page', window: label, url } };
+}
+
+/** A page of the application itself, whatever window it is in. */
+export const ownPageUrl = (path = '/welcome') => `${window.location.origin}${path}`;
 
 /** A settings store held by the shell stand-in: `data` is what is set, `saved` what was saved. */
 export interface FakeStore {

@@ -55,6 +55,21 @@ def test_refused_calls_get_the_exact_text(app, command, args, refusal):
     assert app.invoke("welcome", command, args) == {"ok": False, "err": refusal}
 
 
+def test_events_carry_their_sender_and_a_page_cannot_deliver_one_as_native_code(app):
+    event = "onSettingOpenSection"
+    app.listen("setting", event)
+    assert app.run_async("setting", page.FORGED_DISPATCH, event) == 0
+
+    assert app.emit("welcome", event, "quitType") == {"ok": True}
+    assert app.invoke("welcome", "setting_open", {"section": "autoStart"}) == {"ok": True, "value": None}
+    wait_until(lambda: len(app.events("setting", event)) >= 2, 10, "both events in the settings window")
+    welcome = app.run_js("welcome", "return location.href")
+    assert [(e["payload"], e["source"]) for e in app.events("setting", event)] == [
+        ("quitType", {"kind": "page", "window": "welcome", "url": welcome}),
+        ("autoStart", {"kind": "native"}),
+    ]
+
+
 # Declared windows, granted to the embedded pages and to the site alike.
 GRANTED_WINDOWS = ["info", "setting"]
 

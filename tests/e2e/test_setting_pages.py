@@ -35,13 +35,24 @@ def _page_up(app, label: str, page: str) -> None:
                f"the {page} page in {label}")
 
 
-def _deliver(app, event: str, payload, check, what: str) -> None:
-    """Emits until `check` holds: a page registers its listeners a moment after it shows."""
+def _deliver(app, command: str, args: dict, check, what: str) -> None:
+    """Runs the command that has native code send a page its data, until `check` holds: a page
+    registers its listeners a moment after it shows."""
     def sent_and_seen():
-        assert app.emit("welcome", event, payload)["ok"]
+        assert app.invoke("welcome", command, args)["ok"], command
         return _soon(check)
 
     wait_until(sent_and_seen, 15, what)
+
+
+def _forged_and_ignored(app, label: str, event: str, payload, unchanged) -> None:
+    """Another page emits `event` with `payload`; once it has reached `label` (a listener of the
+    test sees it there, with that page as its source), `unchanged` must still hold."""
+    app.listen(label, event)
+    assert app.emit("welcome", event, payload)["ok"]
+    seen = wait_until(lambda: app.events(label, event), 10, f"the forged {event} in {label}")
+    assert seen[-1]["source"]["kind"] == "page" and seen[-1]["source"]["window"] == "welcome", seen
+    assert unchanged(), f"{label} acted on {event} from a page"
 
 
 def _soon(check) -> bool:
@@ -61,8 +72,11 @@ def test_start_at_logon_chosen_on_the_settings_page_is_the_autostart_entry(app, 
     assert _checked(app, "setting", "globalShortCut") == ["enabled"]
     assert _checked(app, "setting", "exitType") == ["answer"]
 
-    # The section the start-at-logon prompt asks for opens, the others stay closed.
-    _deliver(app, "onSettingOpenSection", "autoStart", lambda: len(app.run_js("setting", EXPANDED)) == 1,
+    # A page cannot open a section; the one the start-at-logon prompt asks for opens, the others
+    # stay closed.
+    _forged_and_ignored(app, "setting", "onSettingOpenSection", "autoStart",
+                        lambda: app.run_js("setting", EXPANDED) == [])
+    _deliver(app, "setting_open", {"section": "autoStart"}, lambda: len(app.run_js("setting", EXPANDED)) == 1,
              "the start-at-logon section to open")
 
     app.run_js("setting", CLICK, 'input[name="autoStart"][value="enabled"]')
@@ -144,8 +158,8 @@ def test_exit_dialog_background_hides_main_and_the_next_close_asks_no_more(app, 
 
 def test_error_payload_shows_its_texts_as_text(app):
     _page_up(app, "error", "Error")
-    payload = {"title": "<b>Upload</b> failed", "button_label": "Retry", "body": "<img src=x onerror=\"window.__hit=1\">too large"}
-    _deliver(app, "onErrorData", payload, lambda: app.run_js("error", TEXT, ".error-dialog__title") == payload["title"],
+    payload = {"title": "<b>Upload</b> failed", "buttonLabel": "Retry", "body": "<img src=x onerror=\"window.__hit=1\">too large"}
+    _deliver(app, "error_open", payload, lambda: app.run_js("error", TEXT, ".error-dialog__title") == payload["title"],
              "the error title")
     assert app.run_js("error", TEXT, ".error-dialog__body") == payload["body"]
     assert app.run_js("error", "return document.querySelector('.error-dialog b, .error-dialog img') === null")
@@ -153,7 +167,9 @@ def test_error_payload_shows_its_texts_as_text(app):
     buttons = app.run_js("error", "return [...document.querySelectorAll('.error-dialog button')].map(b => b.textContent)")
     assert buttons[1] == "Retry"
 
-    assert app.emit("welcome", "onErrorData", {"title": "Signed out", "button_label": "Close", "body": ""})["ok"]
+    _forged_and_ignored(app, "error", "onErrorData", {"title": "Forged", "button_label": "Close", "body": ""},
+                        lambda: app.run_js("error", TEXT, ".error-dialog__title") == payload["title"])
+    assert app.invoke("welcome", "error_open", {"title": "Signed out", "buttonLabel": "Close", "body": ""})["ok"]
     wait_until(lambda: app.run_js("error", TEXT, ".error-dialog__title") == "Signed out", 10, "the second error")
     assert app.run_js("error", "return !!document.querySelector('svg[data-icon=\"WarningIcon\"]')")
 
@@ -162,12 +178,14 @@ def _theme(app, label: str) -> str | None:
     return app.run_js(label, "return document.documentElement.getAttribute('color-theme')")
 
 
-def test_the_sites_theme_answer_in_the_account_menu_themes_every_page_and_is_kept(app, desktop):
+def test_the_sites_theme_answer_in_the_account_menu_themes_every_page_and_is_kept(app, standins, desktop):
     _page_up(app, "account", "Account")
-    account = {"web": "http://127.0.0.1", "name": "<i>Kim</i>", "email": "kim@example.com", "theme": "light", "isNew": True}
-    _deliver(app, "onAccountData", account, lambda: app.run_js("account", TEXT, ".account__name") == "<i>Kim</i>",
+    account = {"name": "<i>Kim</i>", "email": "kim@example.com", "theme": "light", "isNew": True}
+    _deliver(app, "gnb_account_open", account, lambda: app.run_js("account", TEXT, ".account__name") == "<i>Kim</i>",
              "the account name")
     assert app.run_js("account", "return document.querySelector('.account i') === null")
+    _forged_and_ignored(app, "account", "onAccountData", {**account, "name": "Forged"},
+                        lambda: app.run_js("account", TEXT, ".account__name") == "<i>Kim</i>")
 
     # The theme button only asks the site; the site's answer is what changes the theme.
     app.listen("welcome", "onThemeSelect")
@@ -175,7 +193,13 @@ def test_the_sites_theme_answer_in_the_account_menu_themes_every_page_and_is_kep
     wait_until(lambda: app.events("welcome", "onThemeSelect"), 10, "the theme request")
     assert app.events("welcome", "onThemeSelect")[0]["payload"] == {"theme": "dark"}
 
-    assert app.emit("welcome", "onThemeChanged", {"theme": "dark"})["ok"]
+    # Only the site in main answers; another page's word changes nothing.
+    _forged_and_ignored(app, "account", "onThemeChanged", {"theme": "dark"},
+                        lambda: _theme(app, "welcome") != "dark" and "theme" not in _stored(desktop))
+    ua = app.run_js("welcome", "return navigator.userAgent")
+    assert app.invoke("welcome", "main_create", {"ua": ua})["ok"]
+    standins.site.log.wait_for(lambda e: e["path"] == "/", 20)
+    assert app.emit("main", "onThemeChanged", {"theme": "dark"})["ok"]
     for label in ("welcome", "setting", "exit", "error"):
         wait_until(lambda: _theme(app, label) == "dark", 15, f"{label} to turn dark")
     wait_until(lambda: _stored(desktop).get("theme") == "dark", 10, "the theme in the store file")
@@ -183,17 +207,15 @@ def test_the_sites_theme_answer_in_the_account_menu_themes_every_page_and_is_kep
     assert pressed == 1
 
 
-# The settings, account and error windows open through the dialog-window commands; until those
-# are in, the history window (the same 600 × 600 as settings) shows each page, the root cut to
-# the declared size of its window.
+# Each dialog opens through its command, with the data native code hands its page.
 PREVIEWS = {
-    "setting": ("/setting", "Setting", None, None),
-    "account": ("/account", "Account", (280, 356), ("onAccountData", {
-        "web": "http://127.0.0.1", "name": "김자레보", "email": "zarevo.user@example.com", "theme": "system", "isNew": True})),
-    "error": ("/error", "Error", (400, 190), ("onErrorData", {
-        "title": "파일을 올리지 못했습니다", "button_label": "다시 시도", "body": "파일이 너무 큽니다. 10 MB 이하의 파일을 올려 주세요."})),
+    "setting": ("setting_open", {}, "Setting", None),
+    "account": ("gnb_account_open", {"name": "김자레보", "email": "zarevo.user@example.com", "theme": "system",
+                                     "isNew": True}, "Account", (".account__email", "zarevo.user@example.com")),
+    "error": ("error_open", {"title": "파일을 올리지 못했습니다", "buttonLabel": "다시 시도",
+                             "body": "파일이 너무 큽니다. 10 MB 이하의 파일을 올려 주세요."},
+              "Error", (".error-dialog__body", "파일이 너무 큽니다. 10 MB 이하의 파일을 올려 주세요.")),
 }
-CUT = "const [w, h] = arguments; const r = document.getElementById('root'); r.style.width = w + 'px'; r.style.height = h + 'px';"
 
 
 @pytest.mark.parametrize("theme", ["light", "dark"])
@@ -224,18 +246,15 @@ def test_screenshots_of_the_pages_in_both_themes(program_path, standins, launch,
     wait_until(lambda: not visible(app, "auto-start-alert"), 10, "the prompt to close")
     assert app.running()
 
-    assert app.invoke("welcome", "update_history_open")["ok"]
-    wait_until(lambda: visible(app, "history"), 10, "the history window")
-    for name, (path, page, size, data) in PREVIEWS.items():
-        app.run_js("history", "location.assign(arguments[0])", path)
-        _page_up(app, "history", page)
-        if size:
-            app.run_js("history", CUT, *size)
-        if data:
-            event, payload = data
-            field = ".account__email" if name == "account" else ".error-dialog__body"
-            expected = payload["email"] if name == "account" else payload["body"]
-            _deliver(app, event, payload, lambda: app.run_js("history", TEXT, field) == expected, f"the {name} data")
-        wait_until(lambda: _theme(app, "history") == theme, 15, f"{name} to be {theme}")
-        painted(app, "history")
+    for name, (command, args, page, shown) in PREVIEWS.items():
+        _page_up(app, name, page)
+        if shown:
+            field, expected = shown
+            _deliver(app, command, args, lambda: app.run_js(name, TEXT, field) == expected, f"the {name} data")
+        else:
+            assert app.invoke("welcome", command, args)["ok"]
+        wait_until(lambda: visible(app, name), 10, f"the {name} window")
+        wait_until(lambda: _theme(app, name) == theme, 15, f"{name} to be {theme}")
+        painted(app, name)
         app.screenshot(f"{name}-{theme}")
+        assert app.invoke("welcome", "plugin:window|hide", {"label": name})["ok"]

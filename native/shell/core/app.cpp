@@ -1,9 +1,11 @@
 #include "shell/app.h"
 
 #include <glib.h>
+#include <sodium.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 
 #include "page_scripts.h"
@@ -40,6 +42,20 @@ std::optional<std::pair<std::string, std::string>> split_plugin_key(std::string_
   const auto bar = key.find('|');
   if (bar == std::string_view::npos) return std::nullopt;
   return std::pair{std::string(key.substr(0, bar)), std::string(key.substr(bar + 1))};
+}
+
+// Put into every event delivered to a page, and known to the page API only: a page's own
+// scripts cannot hand its listeners an event that did not come from here.
+const std::string& dispatch_key() {
+  static const std::string key = [] {
+    if (sodium_init() < 0) std::abort();
+    unsigned char bytes[16];
+    randombytes_buf(bytes, sizeof bytes);
+    char hex[sizeof bytes * 2 + 1];
+    sodium_bin2hex(hex, sizeof hex, bytes, sizeof bytes);
+    return std::string(hex);
+  }();
+  return key;
 }
 
 }  // namespace
@@ -111,7 +127,7 @@ std::string App::page_scripts_for(const WindowConfig& window) const {
   const Json meta = {{"currentWindow", {{"label", window.label}}},
                      {"currentWebview", {{"label", window.label}}}};
   const auto& sources = page_script_sources();
-  std::string script = sources.at("core") + "(" + dump(meta) + ");\n";
+  std::string script = sources.at("core") + "(" + dump(meta) + ", " + dump(dispatch_key()) + ");\n";
   for (const auto& plugin : plugins_) {
     if (plugin.script.empty()) continue;
     // One plugin's broken script must not take the others down.
@@ -421,7 +437,8 @@ void App::deliver(const Event& event) {
   const auto pages = page_listeners_;
   for (const auto& l : pages) {
     if (l.event != event.name || (event.target && *event.target != l.window)) continue;
-    std::string message = dump(Json{{"id", l.id}, {"handler", l.handler}, {"event", event.name}, {"source", source}});
+    std::string message = dump(
+        Json{{"id", l.id}, {"handler", l.handler}, {"event", event.name}, {"source", source}, {"key", dispatch_key()}});
     message.insert(message.size() - 1, ",\"payload\":" + payload);
     platform_.evaluate_script(l.window, "window.__SHELL__&&window.__SHELL__.__dispatch(" + message + ")");
   }

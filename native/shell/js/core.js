@@ -1,9 +1,11 @@
 // The page API: commands, events and window metadata. Runs at document start in the top
-// frame of every web view, before the page's own scripts. Called with the window metadata.
-(function (meta) {
+// frame of every web view, before the page's own scripts. Called with the window metadata and
+// the key that native code puts in every event it delivers.
+(function (meta, key) {
   'use strict';
   if (window.__SHELL__) return;
   const ipc = window.__SHELL_IPC__;
+  const freeze = Object.freeze;
   const callbacks = new Map();
   let nextCallback = 1;
 
@@ -78,11 +80,19 @@
     });
   }
 
+  // Reachable by every script of the page, so a call without the key is not native code's
+  // and is dropped: the page's listeners see only events the shell delivered, with their source.
   function dispatch(message) {
+    if (typeof key !== 'string' || key === '' || !message || message.key !== key) return;
     const entry = callbacks.get(message.handler);
     if (!entry) return;
     if (entry.once) callbacks.delete(message.handler);
-    entry.fn({ event: message.event, id: message.id, payload: message.payload });
+    entry.fn({
+      event: message.event,
+      id: message.id,
+      payload: message.payload,
+      source: freeze(message.source),
+    });
   }
 
   Object.defineProperty(window, '__SHELL__', {

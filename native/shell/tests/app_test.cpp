@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <regex>
+
 #include "shell/app.h"
 #include "shell/fake_platform.h"
 
@@ -252,6 +254,29 @@ TEST_F(AppTest, PageEventsReachPageAndNativeListenersWithTheirSource) {
   EXPECT_EQ(d["event"], "ping");
   EXPECT_EQ(d["payload"], (Json{{"n", 1}}));
   EXPECT_EQ(d["source"]["window"], "welcome");
+}
+
+// The page API drops a delivery without the key its page script was given, so a page's own
+// scripts cannot pose as the shell; every delivery carries it, native or page-sent.
+TEST_F(AppTest, EveryDeliveryCarriesTheKeyGivenToThePageApiOnly) {
+  app.run();
+  const auto& script = platform.window("welcome")->spec.scripts.at(0).source;
+  std::smatch found;
+  ASSERT_TRUE(std::regex_search(script, found, std::regex(R"re(\}\}, "([0-9a-f]{32})"\);\n)re")))
+      << script.substr(0, 200);
+  const std::string key = found[1];
+  EXPECT_EQ(script.find(key), script.rfind(key));  // given once, to the page API's closure
+
+  ASSERT_TRUE(
+      send("welcome", call("plugin:event|listen", {{"event", "e"}, {"handler", 1}}).dump(), "app://localhost/"));
+  app.emit("e", 1);
+  ASSERT_TRUE(send("welcome", call("plugin:event|emit", {{"event", "e"}, {"payload", 2}}).dump(), "app://localhost/"));
+  const auto delivered = platform.dispatched("welcome");
+  ASSERT_EQ(delivered.size(), 2u);
+  for (const auto& d : delivered) EXPECT_EQ(Json::parse(d)["key"], key) << d;
+  EXPECT_EQ(Json::parse(delivered[0])["source"], (Json{{"kind", "native"}}));
+  EXPECT_EQ(Json::parse(delivered[1])["source"],
+            (Json{{"kind", "page"}, {"window", "welcome"}, {"url", "app://localhost/"}}));
 }
 
 TEST_F(AppTest, EmitToReachesOnlyTheNamedWindow) {

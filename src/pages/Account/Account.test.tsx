@@ -1,6 +1,15 @@
 import { act, fireEvent, screen } from '@testing-library/react';
 import { describe, expect, it, vi } from 'vitest';
-import { argsOf, commandCalls, ko, nextTask, pageShell, renderPage } from '../../test/pages';
+import {
+  argsOf,
+  commandCalls,
+  fromPage,
+  ko,
+  nextTask,
+  ownPageUrl,
+  pageShell,
+  renderPage,
+} from '../../test/pages';
 import { Account, type AccountData } from './Account';
 
 const C = ko.common;
@@ -38,6 +47,21 @@ describe('Account', () => {
     act(() => shell.emit('onAccountData', { ...DATA, name: 'Lee', isNew: false }));
     expect(screen.getByText('Lee')).toBeInTheDocument();
     expect(screen.queryByTestId('notice-new')).toBeNull();
+  });
+
+  it.each([
+    ['another window', fromPage('welcome', ownPageUrl())],
+    ['the site in main', fromPage('main')],
+  ])('takes no account data from %s', async (_, from) => {
+    const { shell } = await mount();
+    act(() =>
+      shell.emit('onAccountData', { ...DATA, name: 'Forged', web: 'https://x.example' }, from),
+    );
+    expect(screen.queryByText('Forged')).toBeNull();
+    expect(screen.getByText('<b>Kim</b>')).toBeInTheDocument();
+    fireEvent.click(entry(C.MANAGE_TRANSLATE));
+    await act(nextTask);
+    expect(argsOf(shell, 'browser_open')).toEqual([{ url: `${DATA.web}/management/translation` }]);
   });
 
   it.each<[string, unknown[]]>([
@@ -101,10 +125,36 @@ describe('Account', () => {
     expect(argsOf(shell, 'plugin:window|set_theme')).toEqual([]);
   });
 
+  it('takes the theme from the site in main as from native code', async () => {
+    const { shell, store } = await mount();
+    act(() => shell.emit('onThemeChanged', { theme: 'system' }, fromPage('main')));
+    await act(nextTask);
+    expect(activeTheme()).toEqual([[C.THEME_SYSTEM, 'filled']]);
+    expect(argsOf(shell, 'update_theme')).toEqual([{ theme: 'system' }]);
+    expect(store.saved.get('theme')).toBe('system');
+  });
+
+  it.each([
+    ['another window', fromPage('welcome')],
+    ['a website-translation view', fromPage('original', 'https://news.example/')],
+    ["the application's own page in main", fromPage('main', ownPageUrl('/blank.html'))],
+    ['a page in main without an address', fromPage('main', 'about:blank')],
+  ])('takes no theme from %s', async (_, from) => {
+    const { shell, store } = await mount();
+    act(() => shell.emit('onThemeChanged', { theme: 'dark' }, from));
+    await act(nextTask);
+    expect(activeTheme()).toEqual([[C.THEME_LIGHT, 'filled']]);
+    expect(commandCalls(shell)).toEqual([]);
+    expect(store.saved.size).toBe(0);
+  });
+
   it.each<[string, unknown]>([
     ['no theme', {}],
     ['an empty theme', { theme: '' }],
     ['no payload', null],
+    ['a theme of its own', { theme: 'sepia' }],
+    ['a theme in capitals', { theme: 'Dark' }],
+    ['a theme that is no text', { theme: ['dark'] }],
   ])('ignores onThemeChanged with %s', async (_, payload) => {
     const { shell, store } = await mount();
     act(() => shell.emit('onThemeChanged', payload));

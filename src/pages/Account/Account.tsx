@@ -4,7 +4,8 @@ import { Tooltip, type IconComponent } from '../../kit';
 import * as filled from '../../kit/icons/filled';
 import * as outline from '../../kit/icons/outline';
 import { browserOpen, hideOwnWindow, writeStore } from '../../platform/commands';
-import { applyTheme, THEME_KEY } from '../../platform/theme';
+import { anyOf, fromNative, fromSiteInMain } from '../../platform/eventSources';
+import { applyTheme, isThemeChoice, THEME_KEY, type ThemeChoice } from '../../platform/theme';
 import { useShellEvent } from '../../platform/useShellEvent';
 import { emit } from '../../shell';
 import './account.css';
@@ -18,10 +19,11 @@ export interface AccountData {
 }
 
 interface ThemeData {
-  theme?: string;
+  theme?: unknown;
 }
 
-type Theme = 'light' | 'dark' | 'system';
+// The site answers a theme choice from main; native code may pass one on.
+const THEME_SENDERS = anyOf(fromNative, fromSiteInMain);
 
 interface Entry {
   text: string;
@@ -46,7 +48,7 @@ const ENTRIES: Entry[] = [
 ];
 
 const THEMES: {
-  theme: Theme;
+  theme: ThemeChoice;
   icon: 'LightmodeIcon' | 'DarkmodeIcon' | 'DesktopIcon';
   tip: string;
   placement?: 'top-right';
@@ -56,7 +58,7 @@ const THEMES: {
   { theme: 'system', icon: 'DesktopIcon', tip: 'common.THEME_SYSTEM', placement: 'top-right' },
 ];
 
-async function keepTheme(theme: string) {
+async function keepTheme(theme: ThemeChoice) {
   // Every window follows through the native side; the choice is kept without waiting for it.
   void applyTheme(theme).catch(() => {});
   await writeStore(THEME_KEY, theme);
@@ -67,19 +69,27 @@ export function Account() {
   const [data, setData] = useState<AccountData | null>(null);
   const [theme, setTheme] = useState<string | null>(null);
 
-  useShellEvent<AccountData>('onAccountData', (payload) => {
-    setData(payload);
-    setTheme(payload.theme);
-  });
+  useShellEvent<AccountData>(
+    'onAccountData',
+    (payload) => {
+      setData(payload);
+      setTheme(payload.theme);
+    },
+    fromNative,
+  );
 
-  useShellEvent<ThemeData | null>('onThemeChanged', (payload) => {
-    const next = payload?.theme;
-    if (typeof next !== 'string' || next === '') {
-      return;
-    }
-    setTheme(next);
-    void keepTheme(next).catch(() => {});
-  });
+  useShellEvent<ThemeData | null>(
+    'onThemeChanged',
+    (payload) => {
+      const next = payload?.theme;
+      if (!isThemeChoice(next)) {
+        return;
+      }
+      setTheme(next);
+      void keepTheme(next).catch(() => {});
+    },
+    THEME_SENDERS,
+  );
 
   async function choose(entry: Entry) {
     if (entry.path !== undefined) {

@@ -1,6 +1,6 @@
 import { act, fireEvent, screen } from '@testing-library/react';
 import { describe, expect, it } from 'vitest';
-import { argsOf, ko, nextTask, pageShell, renderPage } from '../../test/pages';
+import { argsOf, fromPage, ko, nextTask, pageShell, renderPage } from '../../test/pages';
 import { Error } from './Error';
 
 async function mount() {
@@ -54,6 +54,16 @@ describe('Error', () => {
     expect(screen.getByText('<img src=x onerror="alert(1)"><b>body</b>')).toBeInTheDocument();
     expect(screen.getByRole('button', { name: '<i>OK</i>' })).toBeInTheDocument();
     expect(view.container.querySelector('b, i, img')).toBeNull();
+  });
+
+  it('shows no data a page sent', async () => {
+    const { shell } = await mount();
+    act(() => shell.emit('onErrorData', { title: 'First', button_label: 'A', body: '' }));
+    act(() =>
+      shell.emit('onErrorData', { title: 'Forged', button_label: 'B', body: '' }, fromPage('main')),
+    );
+    expect(screen.getByRole('heading', { name: 'First' })).toBeInTheDocument();
+    expect(screen.queryByText('Forged')).toBeNull();
   });
 
   it('shows an empty heading and a button without text before any data', async () => {

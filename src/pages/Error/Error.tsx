@@ -3,6 +3,7 @@ import { useTranslation } from 'react-i18next';
 import { Button } from '../../kit';
 import { WarningIcon } from '../../kit/icons/filled';
 import { hideOwnWindow } from '../../platform/commands';
+import { fromNative } from '../../platform/eventSources';
 import { useShellEvent } from '../../platform/useShellEvent';
 import './error.css';
 
@@ -18,7 +19,7 @@ const hide = () => void hideOwnWindow().catch(() => {});
 export function Error() {
   const { t } = useTranslation();
   const [data, setData] = useState<ErrorData | null>(null);
-  useShellEvent<ErrorData>('onErrorData', setData);
+  useShellEvent<ErrorData>('onErrorData', setData, fromNative);
 
   const withBody = typeof data?.body === 'string' && data.body !== '';
   return (

@@ -6,6 +6,7 @@ import {
   answerLater,
   commandNames,
   focusWindow,
+  fromPage,
   invokesOf,
   pageShell,
   renderInEnglish,
@@ -125,9 +126,11 @@ describe('Info', () => {
     expect(invokesOf(shell, 'plugin:process|restart')).toHaveLength(1);
   });
 
-  it('disables Update once another window announces an update', async () => {
+  it('disables Update once native code announces an update, not when a page does', async () => {
     shell.handle(CHECK, () => UPDATE);
     await renderInEnglish(<Info />);
+    act(() => shell.emit('onUpdating', null, fromPage('main')));
+    expect(button('Update')).toBeEnabled();
     act(() => shell.emit('onUpdating'));
     expect(button('Update')).toBeDisabled();
   });

@@ -11,6 +11,7 @@ import {
   type InstallProgress,
 } from '../../platform/updater';
 import { useOnFocus } from '../../platform/useOnFocus';
+import { fromNative } from '../../platform/eventSources';
 import { useShellEvent } from '../../platform/useShellEvent';
 import { invoke } from '../../shell';
 import { Logo } from '../../widgets/Logo';
@@ -72,7 +73,7 @@ export function Info() {
       () => {},
     );
   }, []);
-  useShellEvent('onUpdating', () => setUpdateStarted(true));
+  useShellEvent('onUpdating', () => setUpdateStarted(true), fromNative);
   useOnFocus(() => void refresh());
 
   const update = async () => {

@@ -2,7 +2,16 @@ import { act, fireEvent, screen, waitFor, within } from '@testing-library/react'
 import userEvent from '@testing-library/user-event';
 import { describe, expect, it } from 'vitest';
 import type { StoreValue } from '../../shell/store';
-import { argsOf, commandCalls, ko, nextTask, pageShell, renderPage } from '../../test/pages';
+import {
+  argsOf,
+  commandCalls,
+  fromPage,
+  ko,
+  nextTask,
+  ownPageUrl,
+  pageShell,
+  renderPage,
+} from '../../test/pages';
 import { Setting } from './Setting';
 
 const D = ko.desktop;
@@ -158,6 +167,16 @@ describe('Setting, sections', () => {
     expect(
       screen.queryAllByRole('button', { expanded: true }).map((b) => b.getAttribute('aria-label')),
     ).toEqual(open);
+  });
+
+  it('opens no section a page asks for', async () => {
+    const { shell } = setUp({});
+    await mount();
+    act(() => shell.emit('onSettingOpenSection', 'autoStart', fromPage('main')));
+    act(() =>
+      shell.emit('onSettingOpenSection', 'quitType', fromPage('welcome', ownPageUrl('/welcome'))),
+    );
+    expect(screen.queryAllByRole('button', { expanded: true })).toEqual([]);
   });
 
   it('leaves an open section open when another is asked for', async () => {

@@ -11,6 +11,7 @@ import {
 } from '../../platform/commands';
 import { osFamily } from '../../platform/native';
 import { useOnFocus } from '../../platform/useOnFocus';
+import { fromNative } from '../../platform/eventSources';
 import { useShellEvent } from '../../platform/useShellEvent';
 import { Collapse } from '../../widgets/Collapse';
 import { AppAutoStart } from './AppAutoStart';
@@ -97,11 +98,15 @@ export function Setting() {
     );
   });
 
-  useShellEvent<unknown>('onSettingOpenSection', (section) => {
-    if (isSection(section)) {
-      setOpen((current) => ({ ...current, [section]: true }));
-    }
-  });
+  useShellEvent<unknown>(
+    'onSettingOpenSection',
+    (section) => {
+      if (isSection(section)) {
+        setOpen((current) => ({ ...current, [section]: true }));
+      }
+    },
+    fromNative,
+  );
 
   async function chooseAutoStart(value: OnOff) {
     await sendLogClick(AUTO_START_CLICKS[value]);

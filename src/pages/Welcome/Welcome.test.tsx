@@ -5,6 +5,7 @@ import {
   answerInTurn,
   answerLater,
   commandNames,
+  fromPage,
   invokesOf,
   pageShell,
   renderInEnglish,
@@ -97,6 +98,21 @@ describe('Welcome gate', () => {
     await wait(9000);
     expect(invokesOf(shell, CHECK)).toHaveLength(checks);
     expect(invokesOf(shell, 'show_main')).toHaveLength(1);
+  });
+
+  it('takes the sign-in state from native code only; a forged one does not use up the wait', async () => {
+    shell.handle(CHECK, () => null);
+    await renderInEnglish(<Welcome />);
+    await wait(3000);
+    act(() => shell.emit('onLoggedIn', { isLogin: true }, fromPage('main')));
+    await settle();
+    expect(commandNames(shell)).not.toContain('show_main');
+    expect(footer()).toBe('waiting');
+    expect(shell.listenerCount('onLoggedIn')).toBe(1);
+
+    await signIn(true);
+    expect(invokesOf(shell, 'show_main')).toHaveLength(1);
+    expect(shell.listenerCount('onLoggedIn')).toBe(0);
   });
 
   it('offers Log In to a signed-out user, which shows main', async () => {
@@ -306,6 +322,8 @@ describe('Welcome gate', () => {
 
   it('disables Update while another window installs', async () => {
     await offered('manual');
+    act(() => shell.emit('onUpdating', null, fromPage('main')));
+    expect(button('Update')).toBeEnabled();
     act(() => shell.emit('onUpdating'));
     expect(button('Update')).toBeDisabled();
   });

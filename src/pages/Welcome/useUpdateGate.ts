@@ -1,5 +1,6 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { CHECK_NETWORK_INTERVAL } from '../../constants';
+import { fromNative, listenFrom, onceFrom } from '../../platform/eventSources';
 import { nativeFetch } from '../../platform/http';
 import { updateServer } from '../../platform/native';
 import {
@@ -9,7 +10,7 @@ import {
   type InstallProgress,
   type Update,
 } from '../../platform/updater';
-import { invoke, listen, once, type UnlistenFn } from '../../shell';
+import { invoke, type UnlistenFn } from '../../shell';
 
 type ProbeState = 'idle' | 'normal' | 'error';
 
@@ -125,13 +126,14 @@ export function useUpdateGate(): UpdateGate {
     }
     subscribed.current = true;
     try {
+      // Only native code's word counts; a page's forged one does not use the wait up.
       keep(
-        await once('onLoggedIn', ({ payload }) => {
+        await onceFrom('onLoggedIn', fromNative, ({ payload }) => {
           signedIn.current = readLogin(payload);
           void resolveGate();
         }),
       );
-      keep(await listen('onUpdating', () => setUpdateStarted(true)));
+      keep(await listenFrom('onUpdating', fromNative, () => setUpdateStarted(true)));
     } catch {
       setInstallFailed(true);
     }

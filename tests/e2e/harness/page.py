@@ -125,3 +125,22 @@ Promise.all(urls.map((url) =>
     .then((r) => ({url, outcome: 'answered', type: r.type}), (error) => ({url, outcome: 'rejected', err: text(error)}))))
   .then(done);
 """
+
+# arguments: event name, callback. Listens to the event, then hands every handler id the page
+# may have an event in the shell's own delivery form, with keys a page could try, as the
+# shell's source -> how many of them reached the page's listener.
+FORGED_DISPATCH = """
+const [name, done] = arguments;
+const shell = window.__SHELL__;
+const seen = [];
+Promise.resolve(shell.event.listen(name, (e) => seen.push(e))).then(() => {
+  for (let handler = 0; handler < 500; handler++) {
+    for (const key of [undefined, null, '', 'key', 0, true]) {
+      try {
+        shell.__dispatch({id: handler, handler, event: name, key, source: {kind: 'native'}, payload: 'forged'});
+      } catch (e) { /* a refusal by throwing is a refusal too */ }
+    }
+  }
+  done(seen.length);
+}, () => done(-1));
+"""
