@@ -1,7 +1,7 @@
 import { act, fireEvent, screen } from '@testing-library/react';
 import { useState } from 'react';
 import { describe, expect, it } from 'vitest';
-import { argsOf, pageShell, renderInEnglish } from '../../test/pages';
+import { argsOf, fromPage, pageShell, renderInEnglish } from '../../test/pages';
 import { LanguageChoiceProvider } from './languageChoice';
 import { RealtimeTranslatorLanguageSelector } from './LanguageSelector';
 import type { LanguageSet } from './session';
@@ -146,6 +146,15 @@ describe('language selector, choices', () => {
       ...Array.from({ length: 4 }, () => ['sbtm.lagsordropdown', 'sbtm.lagtgtdropdown']).flat(),
       'sbtm.lagtgtja',
     ]);
+  });
+
+  it('takes a choice only from native code, and keeps waiting past one from a page', async () => {
+    const page = await mount({ set: SET });
+    fireEvent.click(page.target());
+    act(() => page.shell.emit('onRealtimeTranslatorLanguageSelect', 'ja', fromPage('main')));
+    expect(page.reports).toEqual([]);
+    page.choose('ja');
+    expect(page.reports).toEqual([['en', 'ja']]);
   });
 
   it('still takes a choice made while the selector is not drawn', async () => {

@@ -2,7 +2,16 @@ import { act, fireEvent, screen } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import en from '../../langs/en.json';
 import type { StoreValue } from '../../shell/store';
-import { argsOf, appCommands, pageShell, renderInEnglish, settle } from '../../test/pages';
+import type { MockEmitOptions } from '../../shell/testing';
+import {
+  appCommands,
+  argsOf,
+  fromPage,
+  ownPageUrl,
+  pageShell,
+  renderInEnglish,
+  settle,
+} from '../../test/pages';
 import { contentHeight, LAYOUT } from './layout';
 import { OPACITY_WRITE_DELAY_MS, RealtimeTranslator } from './RealtimeTranslator';
 import { MAX_SUBTITLES } from './session';
@@ -10,6 +19,9 @@ import { MAX_SUBTITLES } from './session';
 const D = en.desktop;
 
 const LANGUAGES = JSON.stringify({ en: ['ko', 'ja'], ko: ['en', 'ja'], ja: ['en', 'ko'] });
+
+const SITE_EVENT = /^onAudioTranscript/;
+const SITE = fromPage('main');
 
 const COMMANDS = [
   'hide_realtime_translator',
@@ -26,7 +38,11 @@ async function mount(stored: Record<string, StoreValue> = {}) {
   for (const cmd of COMMANDS) page.shell.handle(cmd, () => null);
   const view = await renderInEnglish(<RealtimeTranslator />);
   const root = view.container.querySelector<HTMLElement>('.realtime-translator')!;
-  const send = (event: string, payload?: unknown) => act(() => page.shell.emit(event, payload));
+  // The session's events come from the site in main; the others from native code.
+  const send = (event: string, payload?: unknown, options?: MockEmitOptions) =>
+    act(() =>
+      page.shell.emit(event, payload, options ?? (SITE_EVENT.test(event) ? SITE : undefined)),
+    );
   const init = (status = 'recording', over: Record<string, unknown> = {}) =>
     send('onRealtimeTranslatorInitData', {
       status,
@@ -222,14 +238,18 @@ describe('subtitle window, subtitles', () => {
     // In one go: jsdom renders slowly, and the bound does not depend on the renders between.
     act(() => {
       for (let i = 1; i <= MAX_SUBTITLES + 50; i++) {
-        page.shell.emit('onAudioTranscriptRecognized', {
-          recognized: {
-            recognized: `line ${i}`,
-            translated: `줄 ${i}`,
-            isSegmented: true,
-            startMs: 0,
+        page.shell.emit(
+          'onAudioTranscriptRecognized',
+          {
+            recognized: {
+              recognized: `line ${i}`,
+              translated: `줄 ${i}`,
+              isSegmented: true,
+              startMs: 0,
+            },
           },
-        });
+          SITE,
+        );
       }
     });
     const lines = page.lines();
@@ -480,5 +500,65 @@ describe('subtitle window, unreadable payloads', () => {
     const before = page.view.container.innerHTML;
     page.send(event, payload);
     expect(page.view.container.innerHTML).toBe(before);
+  });
+});
+
+describe('subtitle window, senders', () => {
+  const own = (label: string) => fromPage(label, ownPageUrl(`/${label}`));
+
+  it.each<[string, string, unknown, MockEmitOptions]>([
+    ['a status from native code', 'onAudioTranscriptStatusChanged', { status: 'paused' }, {}],
+    [
+      'a status from the site in another window',
+      'onAudioTranscriptStatusChanged',
+      { status: 'paused' },
+      fromPage('mini'),
+    ],
+    [
+      'a status from an own page in main',
+      'onAudioTranscriptStatusChanged',
+      { status: 'paused' },
+      own('main'),
+    ],
+    [
+      'an error from the settings panel',
+      'onAudioTranscriptError',
+      { error: 9 },
+      own('realtime-translator-settings'),
+    ],
+    [
+      'a segment from native code',
+      'onAudioTranscriptRecognized',
+      { recognized: { recognized: 'x', translated: 'y', isSegmented: true, startMs: 0 } },
+      {},
+    ],
+    [
+      'initial data from the site',
+      'onRealtimeTranslatorInitData',
+      {
+        status: 'paused',
+        supportedLanguageSet: '{}',
+        selectedSourceLanguage: 'ja',
+        selectedTargetLanguage: 'en',
+        glossaryOn: true,
+      },
+      SITE,
+    ],
+    [
+      'settings from the settings panel page',
+      'onRealtimeTranslatorSettingsSelect',
+      { viewType: 'trans', textSize: 'xl' },
+      own('realtime-translator-settings'),
+    ],
+    ['a pointer leave from the site', 'onMouseLeaveRealtimeTranslator', null, SITE],
+  ])('ignores %s', async (_, event, payload, options) => {
+    const page = await mount();
+    page.init();
+    page.said('One', '하나', true);
+    const before = page.view.container.innerHTML;
+    page.send(event, payload, options);
+    await settle();
+    expect(page.view.container.innerHTML).toBe(before);
+    expect(page.clicks()).toEqual([]);
   });
 });

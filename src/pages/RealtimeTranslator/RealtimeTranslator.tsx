@@ -6,6 +6,7 @@ import { PauseIcon, StopRecordingIcon } from '../../kit/icons/filled';
 import { CloseIcon, InfoIcon, MicIcon, NewWindowIcon, SettingIcon } from '../../kit/icons/outline';
 import { sendLogClick } from '../../platform/commands';
 import { dragRegion } from '../../platform/dragRegion';
+import { fromNative, fromSiteInMain } from '../../platform/eventSources';
 import {
   hideRealtimeTranslator,
   openStore,
@@ -165,42 +166,63 @@ export function RealtimeTranslator() {
   }, [errorShown, followNewest]);
 
   // Sender: native code (show_realtime_translator), addressed to this window.
-  useShellEvent<Partial<InitData> | null>(RT_EVENT.INIT_DATA, (data) =>
-    setState((s) => applyInitData(s, data)),
+  useShellEvent<Partial<InitData> | null>(
+    RT_EVENT.INIT_DATA,
+    (data) => setState((s) => applyInitData(s, data)),
+    fromNative,
   );
 
   // Senders of the session events below: the hosted site in main.
-  useShellEvent<{ status?: unknown } | null>(RT_EVENT.STATUS_CHANGED, (data) =>
-    setState((s) => applyStatus(s, data?.status)),
+  useShellEvent<{ status?: unknown } | null>(
+    RT_EVENT.STATUS_CHANGED,
+    (data) => setState((s) => applyStatus(s, data?.status)),
+    fromSiteInMain,
   );
-  useShellEvent<Record<string, unknown> | null>(RT_EVENT.CONFIG_CHANGED, (data) =>
-    setState((s) => ({
-      ...s,
-      source: asText(data?.sourceLanguage) ?? s.source,
-      target: asText(data?.targetLanguage) ?? s.target,
-      glossaryOn: data?.glossaryOn === true,
-    })),
+  useShellEvent<Record<string, unknown> | null>(
+    RT_EVENT.CONFIG_CHANGED,
+    (data) =>
+      setState((s) => ({
+        ...s,
+        source: asText(data?.sourceLanguage) ?? s.source,
+        target: asText(data?.targetLanguage) ?? s.target,
+        glossaryOn: data?.glossaryOn === true,
+      })),
+    fromSiteInMain,
   );
-  useShellEvent<{ recognized?: unknown } | null>(RT_EVENT.RECOGNIZED, (data) =>
-    setState((s) => ({ ...s, subtitles: addSegment(s.subtitles, data?.recognized) })),
+  useShellEvent<{ recognized?: unknown } | null>(
+    RT_EVENT.RECOGNIZED,
+    (data) => setState((s) => ({ ...s, subtitles: addSegment(s.subtitles, data?.recognized) })),
+    fromSiteInMain,
   );
-  useShellEvent<{ audioData?: unknown } | null>(RT_EVENT.AUDIO_DATA, (data) => {
-    const values = Array.isArray(data?.audioData)
-      ? data.audioData.filter((v): v is number => typeof v === 'number')
-      : NO_AUDIO;
-    setState((s) => ({ ...s, audio: values }));
-  });
-  useShellEvent<{ displayTime?: unknown } | null>(RT_EVENT.DISPLAY_TIME, (data) => {
-    const text = asText(data?.displayTime);
-    if (text !== undefined) setState((s) => ({ ...s, elapsed: text }));
-  });
-  useShellEvent<{ error?: unknown } | null>(RT_EVENT.ERROR, (data) => {
-    const value = data?.error;
-    setState((s) => applyError(s, value));
-    const handling = errorHandling(value);
-    if (handling === 'elsewhere') quiet(sendLogClick('sbtm.inprogresserror'));
-    if (handling === 'temporary') quiet(sendLogClick('sbtm.temperror'));
-  });
+  useShellEvent<{ audioData?: unknown } | null>(
+    RT_EVENT.AUDIO_DATA,
+    (data) => {
+      const values = Array.isArray(data?.audioData)
+        ? data.audioData.filter((v): v is number => typeof v === 'number')
+        : NO_AUDIO;
+      setState((s) => ({ ...s, audio: values }));
+    },
+    fromSiteInMain,
+  );
+  useShellEvent<{ displayTime?: unknown } | null>(
+    RT_EVENT.DISPLAY_TIME,
+    (data) => {
+      const text = asText(data?.displayTime);
+      if (text !== undefined) setState((s) => ({ ...s, elapsed: text }));
+    },
+    fromSiteInMain,
+  );
+  useShellEvent<{ error?: unknown } | null>(
+    RT_EVENT.ERROR,
+    (data) => {
+      const value = data?.error;
+      setState((s) => applyError(s, value));
+      const handling = errorHandling(value);
+      if (handling === 'elsewhere') quiet(sendLogClick('sbtm.inprogresserror'));
+      if (handling === 'temporary') quiet(sendLogClick('sbtm.temperror'));
+    },
+    fromSiteInMain,
+  );
 
   // Senders of the rest: native code (the settings relay, the hover polling, the shell).
   useShellEvent<{ viewType?: unknown; textSize?: unknown } | null>(
@@ -211,19 +233,28 @@ export function RealtimeTranslator() {
       if (view !== undefined) setViewType(view);
       if (size !== undefined) setTextSize(size);
     },
+    fromNative,
   );
-  useShellEvent<unknown>(RT_EVENT.MOUSE_LEAVE, () => {
-    if (hoverApplies(state.status, panelPressed)) {
-      setState((s) => ({ ...s, controlsShown: false }));
-      setGlossaryHint(false);
-    }
-  });
-  useShellEvent<unknown>(RT_EVENT.MOUSE_ENTER, () => {
-    if (hoverApplies(state.status, panelPressed)) {
-      setState((s) => ({ ...s, controlsShown: true }));
-    }
-  });
-  useShellEvent<unknown>(RT_EVENT.WINDOW_MOVED, () => setPanelPressed(false));
+  useShellEvent<unknown>(
+    RT_EVENT.MOUSE_LEAVE,
+    () => {
+      if (hoverApplies(state.status, panelPressed)) {
+        setState((s) => ({ ...s, controlsShown: false }));
+        setGlossaryHint(false);
+      }
+    },
+    fromNative,
+  );
+  useShellEvent<unknown>(
+    RT_EVENT.MOUSE_ENTER,
+    () => {
+      if (hoverApplies(state.status, panelPressed)) {
+        setState((s) => ({ ...s, controlsShown: true }));
+      }
+    },
+    fromNative,
+  );
+  useShellEvent<unknown>(RT_EVENT.WINDOW_MOVED, () => setPanelPressed(false), fromNative);
 
   async function runCommand(command: SessionCommand) {
     pendingRef.current = true;

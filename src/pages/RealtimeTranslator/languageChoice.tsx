@@ -1,6 +1,7 @@
 import { createContext, useContext, useMemo, useRef, type ReactNode } from 'react';
 import { sendLogClick } from '../../platform/commands';
 import { RT_EVENT } from '../../platform/realtimeTranslator';
+import { fromNative } from '../../platform/eventSources';
 import { useShellEvent } from '../../platform/useShellEvent';
 
 export type Side = 'source' | 'target';
@@ -34,19 +35,23 @@ export function LanguageChoiceProvider({ children }: { children?: ReactNode }) {
   const wait = useRef<ChoiceWait | null>(null);
 
   // Sender: native code (realtime_translator_language_select), addressed to this window.
-  useShellEvent<unknown>(RT_EVENT.LANGUAGE_SELECT, (chosen) => {
-    const current = wait.current;
-    if (current === null || typeof chosen !== 'string') {
-      return;
-    }
-    wait.current = null;
-    if (current.side === 'source') {
-      current.report(chosen, current.other);
-    } else {
-      current.report(current.other, chosen);
-    }
-    void sendLogClick(choiceClick(current.side, chosen)).catch(() => {});
-  });
+  useShellEvent<unknown>(
+    RT_EVENT.LANGUAGE_SELECT,
+    (chosen) => {
+      const current = wait.current;
+      if (current === null || typeof chosen !== 'string') {
+        return;
+      }
+      wait.current = null;
+      if (current.side === 'source') {
+        current.report(chosen, current.other);
+      } else {
+        current.report(current.other, chosen);
+      }
+      void sendLogClick(choiceClick(current.side, chosen)).catch(() => {});
+    },
+    fromNative,
+  );
 
   const choice = useMemo<LanguageChoice>(
     () => ({

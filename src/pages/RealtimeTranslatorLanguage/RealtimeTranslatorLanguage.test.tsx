@@ -1,6 +1,14 @@
 import { act, fireEvent, screen } from '@testing-library/react';
 import { describe, expect, it } from 'vitest';
-import { argsOf, appCommands, pageShell, renderInEnglish, settle } from '../../test/pages';
+import {
+  appCommands,
+  argsOf,
+  fromPage,
+  ownPageUrl,
+  pageShell,
+  renderInEnglish,
+  settle,
+} from '../../test/pages';
 import { RealtimeTranslatorLanguage } from './RealtimeTranslatorLanguage';
 
 const ITEMS = [
@@ -94,6 +102,23 @@ describe('language list', () => {
     page.data('Second', '[{"id":', 'ja');
     page.data('Third', '{"id":"ko"}', 'ja');
     expect(page.title()).toBe('Third');
+    expect(page.entries()).toEqual(['[Korean]', 'Japanese', 'Chinese (Simplified)']);
+  });
+
+  it.each([
+    ['the site in main', fromPage('main')],
+    ['the subtitle page', fromPage('realtime-translator', ownPageUrl('/realtime-translator'))],
+  ])('takes no list from %s, only from native code', async (_, options) => {
+    const page = await mount();
+    page.data('Mine', ITEMS, 'ko');
+    act(() =>
+      page.shell.emit(
+        'onRealtimeTranslatorLanguageData',
+        { title: 'Theirs', items: JSON.stringify([{ id: 'x', label: 'X' }]), selected: 'x' },
+        options,
+      ),
+    );
+    expect(page.title()).toBe('Mine');
     expect(page.entries()).toEqual(['[Korean]', 'Japanese', 'Chinese (Simplified)']);
   });
 

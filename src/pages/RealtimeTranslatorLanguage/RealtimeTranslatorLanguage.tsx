@@ -2,6 +2,7 @@ import { OverlayScrollbarsComponent } from 'overlayscrollbars-react';
 import { useEffect, useState } from 'react';
 import { WINDOWS_VARIANT_FAMILIES } from '../../platform/commands';
 import { dragRegion } from '../../platform/dragRegion';
+import { fromNative } from '../../platform/eventSources';
 import { osFamily } from '../../platform/native';
 import {
   languageClose,
@@ -60,18 +61,22 @@ export function RealtimeTranslatorLanguage() {
     );
   }, []);
 
-  useShellEvent<RealtimeTranslatorLanguageData | null>(RT_EVENT.LANGUAGE_DATA, (data) => {
-    if (typeof data?.title === 'string') {
-      setTitle(data.title);
-    }
-    // An unreadable list keeps the list and mark shown before.
-    const items = parseItems(data?.items);
-    if (items === null) {
-      return;
-    }
-    setList(items);
-    setSelected(typeof data?.selected === 'string' ? data.selected : null);
-  });
+  useShellEvent<RealtimeTranslatorLanguageData | null>(
+    RT_EVENT.LANGUAGE_DATA,
+    (data) => {
+      if (typeof data?.title === 'string') {
+        setTitle(data.title);
+      }
+      // An unreadable list keeps the list and mark shown before.
+      const items = parseItems(data?.items);
+      if (items === null) {
+        return;
+      }
+      setList(items);
+      setSelected(typeof data?.selected === 'string' ? data.selected : null);
+    },
+    fromNative,
+  );
 
   return (
     <section

@@ -6,6 +6,7 @@ import {
   argsOf,
   appCommands,
   focusWindow,
+  fromPage,
   pageShell,
   renderInEnglish,
   settle,
@@ -85,6 +86,9 @@ describe('settings panel, the values shown', () => {
   it('goes back to the top menu with each opening', async () => {
     const page = await mount();
     fireEvent.click(page.row(D.DESKTOP_VOICE_SETTING_TEXT));
+    // Only an opening by native code counts; a page sending the event changes nothing.
+    act(() => page.shell.emit('onRealtimeTranslatorSettingsData', null, fromPage('main')));
+    expect(page.title()).toHaveTextContent(D.DESKTOP_VOICE_SETTING_TEXT);
     act(() => page.shell.emit('onRealtimeTranslatorSettingsData', null));
     expect(page.title()).toHaveTextContent(D.DESKTOP_VOICE_TRANS_SETTING);
     fireEvent.click(page.title());

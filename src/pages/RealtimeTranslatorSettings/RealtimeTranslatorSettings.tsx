@@ -3,6 +3,7 @@ import { useTranslation } from 'react-i18next';
 import { APP_STORAGE } from '../../constants';
 import { sendLogClick, WINDOWS_VARIANT_FAMILIES } from '../../platform/commands';
 import { dragRegion } from '../../platform/dragRegion';
+import { fromNative } from '../../platform/eventSources';
 import { osFamily } from '../../platform/native';
 import {
   openStore,
@@ -50,7 +51,7 @@ export function RealtimeTranslatorSettings() {
   const [screen, setScreen] = useState<Screen>('menu');
 
   // Each opening sends the panel back to its top menu.
-  useShellEvent<unknown>(RT_EVENT.SETTINGS_DATA, () => setScreen('menu'));
+  useShellEvent<unknown>(RT_EVENT.SETTINGS_DATA, () => setScreen('menu'), fromNative);
 
   async function readStored() {
     const store = await openStore();
