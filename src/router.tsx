@@ -6,6 +6,9 @@ import { Error } from './pages/Error/Error';
 import { Info } from './pages/Info/Info';
 import { PageFrame } from './pages/PageFrame';
 import { QuitAlert } from './pages/QuitAlert/QuitAlert';
+import { RealtimeTranslator } from './pages/RealtimeTranslator/RealtimeTranslator';
+import { RealtimeTranslatorLanguage } from './pages/RealtimeTranslatorLanguage/RealtimeTranslatorLanguage';
+import { RealtimeTranslatorSettings } from './pages/RealtimeTranslatorSettings/RealtimeTranslatorSettings';
 import { Setting } from './pages/Setting/Setting';
 import { ShortCutAuth } from './pages/ShortCutAuth/ShortCutAuth';
 import { UpdateHistory } from './pages/UpdateHistory/UpdateHistory';
@@ -46,6 +49,9 @@ const BUILT: Partial<Record<(typeof PAGES)[number]['page'], ComponentType>> = {
   Setting,
   Error,
   ShortCutAuth,
+  RealtimeTranslator,
+  RealtimeTranslatorLanguage,
+  RealtimeTranslatorSettings,
 };
 
 export const routes: RouteObject[] = PAGES.map(({ path, page }) => {

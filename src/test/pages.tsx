@@ -185,6 +185,13 @@ export function commandCalls(shell: ShellMock) {
   return shell.invokes.filter((i) => !quiet.includes(i.cmd)).map((i) => [i.cmd, i.args ?? {}]);
 }
 
+/** The application's own commands with their arguments, leaving out every plugin call. */
+export function appCommands(shell: ShellMock) {
+  return shell.invokes
+    .filter((i) => !i.cmd.startsWith('plugin:'))
+    .map((i) => [i.cmd, i.args ?? {}]);
+}
+
 /** The recorded runs of one command. */
 export function invokesOf(shell: ShellMock, cmd: string) {
   return shell.invokes.filter((i) => i.cmd === cmd);

@@ -1,0 +1,95 @@
+import { useEffect, useRef } from 'react';
+import { cx } from '../../kit/classes';
+import {
+  barColors,
+  barGap,
+  drawActive,
+  drawResting,
+  easeBars,
+  levelOf,
+  pushLevel,
+  restColor,
+  restingBars,
+  STEP_MS,
+  type BarContext,
+  type Bars,
+  type GradientColors,
+} from './equalizer';
+
+export interface AudioEqualizerProps {
+  audioData?: readonly number[];
+  barCount?: number;
+  className?: string;
+  barWidth?: number;
+  minSpacing?: number;
+  gradientColors?: GradientColors;
+}
+
+const DEFAULT_COLORS: GradientColors = {
+  light: { start: '--color-background-system', end: '--color-background-deep' },
+  dark: { start: '--color-background-blue-300', end: '--color-background-skyblue' },
+};
+
+/**
+ * Bars centred on a middle line showing the audio level of the last steps, the newest on the
+ * right. Every new `audioData` restarts the 70 ms step timer with a step at once.
+ */
+export function AudioEqualizer({
+  audioData,
+  barCount = 50,
+  className,
+  barWidth = 2,
+  minSpacing = 1,
+  gradientColors = DEFAULT_COLORS,
+}: AudioEqualizerProps) {
+  const root = useRef<HTMLDivElement>(null);
+  const canvas = useRef<HTMLCanvasElement>(null);
+  const bars = useRef<Bars | null>(null);
+
+  useEffect(() => {
+    bars.current ??= restingBars(barCount);
+    const box = root.current;
+    const surface = canvas.current;
+    const found = surface?.getContext('2d');
+    if (!box || !surface || !found) {
+      return;
+    }
+    const ctx: BarContext = found;
+    const width = box.clientWidth;
+    const height = box.clientHeight;
+    const ratio = window.devicePixelRatio || 1;
+    surface.width = Math.round(width * ratio);
+    surface.height = Math.round(height * ratio);
+    found.setTransform(ratio, 0, 0, ratio, 0, 0);
+    found.imageSmoothingEnabled = false;
+    const geometry = {
+      width,
+      height,
+      barCount,
+      barWidth,
+      gap: barGap(width, barCount, barWidth, minSpacing),
+    };
+    const held = bars.current;
+
+    function step() {
+      if (!audioData || audioData.length === 0) {
+        drawResting(ctx, geometry, restColor());
+        return;
+      }
+      pushLevel(held, levelOf(audioData, height));
+      const dark = document.documentElement.classList.contains('dark');
+      const [start, end] = barColors(gradientColors, dark);
+      drawActive(ctx, geometry, easeBars(held), start, end);
+    }
+
+    const timer = setInterval(step, STEP_MS);
+    step();
+    return () => clearInterval(timer);
+  }, [audioData, barCount, barWidth, minSpacing, gradientColors]);
+
+  return (
+    <div ref={root} className={cx('audio-equalizer', className)}>
+      <canvas ref={canvas} className="canvas" />
+    </div>
+  );
+}
