@@ -10,6 +10,7 @@ import { Setting } from './pages/Setting/Setting';
 import { ShortCutAuth } from './pages/ShortCutAuth/ShortCutAuth';
 import { UpdateHistory } from './pages/UpdateHistory/UpdateHistory';
 import { Welcome } from './pages/Welcome/Welcome';
+import { WebsiteLanguage } from './pages/WebsiteLanguage/WebsiteLanguage';
 
 /**
  * Every local page, by path. Windows load these paths directly (the shell answers any
@@ -46,6 +47,7 @@ const BUILT: Partial<Record<(typeof PAGES)[number]['page'], ComponentType>> = {
   Setting,
   Error,
   ShortCutAuth,
+  WebsiteLanguage,
 };
 
 export const routes: RouteObject[] = PAGES.map(({ path, page }) => {
