@@ -2,6 +2,7 @@ import type { ComponentType } from 'react';
 import { createBrowserRouter, type RouteObject } from 'react-router-dom';
 import { Account } from './pages/Account/Account';
 import { AutoStartAlert } from './pages/AutoStartAlert/AutoStartAlert';
+import { Capture } from './pages/Capture/Capture';
 import { Error } from './pages/Error/Error';
 import { Info } from './pages/Info/Info';
 import { PageFrame } from './pages/PageFrame';
@@ -48,6 +49,7 @@ const BUILT: Partial<Record<(typeof PAGES)[number]['page'], ComponentType>> = {
   Error,
   ShortCutAuth,
   WebsiteLanguage,
+  Capture,
 };
 
 export const routes: RouteObject[] = PAGES.map(({ path, page }) => {
