@@ -1,6 +1,6 @@
 import { useEffect, useRef, useState, type MouseEvent } from 'react';
 import { useTranslation } from 'react-i18next';
-import { CloseIcon } from '../../kit/icons/filled';
+import { CloseIcon } from '../../kit/icons/outline';
 import { cx } from '../../kit/classes';
 import {
   captureClose,
