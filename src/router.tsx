@@ -3,8 +3,10 @@ import { createBrowserRouter, type RouteObject } from 'react-router-dom';
 import { Account } from './pages/Account/Account';
 import { AutoStartAlert } from './pages/AutoStartAlert/AutoStartAlert';
 import { Capture } from './pages/Capture/Capture';
+import { CaptureAuth } from './pages/CaptureAuth/CaptureAuth';
 import { Error } from './pages/Error/Error';
 import { Info } from './pages/Info/Info';
+import { MicrophoneAuth } from './pages/MicrophoneAuth/MicrophoneAuth';
 import { PageFrame } from './pages/PageFrame';
 import { QuitAlert } from './pages/QuitAlert/QuitAlert';
 import { Setting } from './pages/Setting/Setting';
@@ -50,6 +52,8 @@ const BUILT: Partial<Record<(typeof PAGES)[number]['page'], ComponentType>> = {
   ShortCutAuth,
   WebsiteLanguage,
   Capture,
+  CaptureAuth,
+  MicrophoneAuth,
 };
 
 export const routes: RouteObject[] = PAGES.map(({ path, page }) => {
