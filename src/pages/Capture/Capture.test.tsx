@@ -330,6 +330,12 @@ describe('Capture: the still picture', () => {
     ],
     ['no picture', null, null],
     ['a remote address', 'https://example.com/shot.png', null],
+    ['another scheme on the same host', `foo://${window.location.host}/shot.png`, null],
+    [
+      'a file of its own origin, written in full',
+      `${window.location.origin}/a.png`,
+      `${window.location.origin}/a.png`,
+    ],
     ['a script address', 'javascript:alert(1)', null],
     ['an SVG data URL', 'data:image/svg+xml,<svg/>', null],
   ])('shows %s as the background', async (_, url, shown) => {

@@ -43,8 +43,11 @@ export function backgroundUrl(url: string | null): string | null {
     return url;
   }
   try {
+    // Scheme and host, not `origin`: the URL parser gives "null" for the pages' own scheme.
     const parsed = new URL(url, window.location.href);
-    return parsed.origin === window.location.origin ? parsed.href : null;
+    const own =
+      parsed.protocol === window.location.protocol && parsed.host === window.location.host;
+    return own ? parsed.href : null;
   } catch {
     return null;
   }
