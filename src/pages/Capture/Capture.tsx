@@ -22,7 +22,7 @@ import { RectangleSelection, type SelectionMove } from './RectangleSelection';
 import './capture.css';
 
 /** From a release to the check whether the drag counts, in milliseconds. */
-export const CHECK_DELAY_MS = 300;
+const CHECK_DELAY_MS = 300;
 
 /** A drag counts when it is wider and taller than this, in CSS pixels. */
 const MIN_SIDE = 10;
@@ -35,7 +35,7 @@ const RECTANGLE_STYLE = { backgroundColor: 'rgba(17,141,255,0.2)', border: 'none
  * The picture the native side names, when it is one the page may show: a data URL of an
  * image, or a file of this page's own origin. Anything else shows nothing.
  */
-export function backgroundUrl(url: string | null): string | null {
+function backgroundUrl(url: string | null): string | null {
   if (url === null) {
     return null;
   }

@@ -32,7 +32,7 @@ export interface RectangleSelectionProps {
 }
 
 /** How long the rectangle takes to fade out after a release, in milliseconds. */
-export const FADE_OUT_MS = 300;
+const FADE_OUT_MS = 300;
 
 // Whole pixels: the native side takes the area as integers.
 const pointOf = (event: MouseEvent): Point => ({

@@ -6,7 +6,7 @@ import { useShellEvent } from '../../platform/useShellEvent';
 import './website-language.css';
 
 /** Payload of onWebsiteLanguageData: the list travels as JSON text. */
-export interface WebsiteLanguageData {
+interface WebsiteLanguageData {
   items: string;
   selected: string;
 }
