@@ -16,6 +16,11 @@ const VIEWPORT = 'width=device-width, initial-scale=1.0';
  * @typedef {{ name: string, version: string, license: string }} NoticeEntry
  */
 
+/** The two guides' pictures, by light and dark theme and Korean and other languages. */
+const GUIDE_PICTURES = ['screen-capture', 'microphone'].flatMap((guide) =>
+  ['', 'dark-'].flatMap((theme) => ['kr', 'en'].map((lang) => `${guide}-auth-img-${theme}${lang}`)),
+);
+
 /** @param {string} text */
 function escapeRe(text) {
   return text.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
@@ -28,7 +33,7 @@ function exact(pattern) {
 
 /**
  * Every file the set may hold, each rule capturing the file's name without its hash; the
- * required ones must be there. The permission guide pictures come with the feature pages.
+ * required ones must be there.
  * A rule with `notice` names the package whose licence the notices pages must carry.
  * @param {string} version
  * @returns {{ what: string, re: RegExp, required: boolean, notice?: string }[]}
@@ -54,13 +59,11 @@ function fileRules(version) {
       re: exact(`(assets/slide-${n})-${HASH}\\.svg`),
       required: true,
     })),
-    {
-      what: 'a permission guide picture',
-      re: exact(
-        `(assets/(?:screen-capture|microphone)-auth-img-(?:dark-)?(?:kr|en))-${HASH}\\.png`,
-      ),
-      required: false,
-    },
+    ...GUIDE_PICTURES.map((name) => ({
+      what: `the permission guide picture ${name}`,
+      re: exact(`(assets/${name})-${HASH}\\.svg`),
+      required: true,
+    })),
   ];
 }
 

@@ -2,8 +2,11 @@ import type { ComponentType } from 'react';
 import { createBrowserRouter, type RouteObject } from 'react-router-dom';
 import { Account } from './pages/Account/Account';
 import { AutoStartAlert } from './pages/AutoStartAlert/AutoStartAlert';
+import { Capture } from './pages/Capture/Capture';
+import { CaptureAuth } from './pages/CaptureAuth/CaptureAuth';
 import { Error } from './pages/Error/Error';
 import { Info } from './pages/Info/Info';
+import { MicrophoneAuth } from './pages/MicrophoneAuth/MicrophoneAuth';
 import { PageFrame } from './pages/PageFrame';
 import { QuitAlert } from './pages/QuitAlert/QuitAlert';
 import { RealtimeTranslator } from './pages/RealtimeTranslator/RealtimeTranslator';
@@ -13,6 +16,7 @@ import { Setting } from './pages/Setting/Setting';
 import { ShortCutAuth } from './pages/ShortCutAuth/ShortCutAuth';
 import { UpdateHistory } from './pages/UpdateHistory/UpdateHistory';
 import { Welcome } from './pages/Welcome/Welcome';
+import { WebsiteLanguage } from './pages/WebsiteLanguage/WebsiteLanguage';
 
 /**
  * Every local page, by path. Windows load these paths directly (the shell answers any
@@ -52,6 +56,10 @@ const BUILT: Partial<Record<(typeof PAGES)[number]['page'], ComponentType>> = {
   RealtimeTranslator,
   RealtimeTranslatorLanguage,
   RealtimeTranslatorSettings,
+  WebsiteLanguage,
+  Capture,
+  CaptureAuth,
+  MicrophoneAuth,
 };
 
 export const routes: RouteObject[] = PAGES.map(({ path, page }) => {

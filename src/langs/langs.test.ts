@@ -180,6 +180,20 @@ const EXACT: [language: string, key: string, text: string][] = [
   ['ja', 'desktop.DESKTOP_CAPTURE_GUIDE_MOUSE', '翻訳する範囲をマウスで選択してください。'],
   ['tw', 'desktop.DESKTOP_CAPTURE_CANCLE', '取消翻譯'],
   ['id', 'desktop.DESKTOP_CAPTURE_OK', 'Terjemahkan'],
+  [
+    'ko',
+    'desktop.DESKTOP_GRANT_TITLE',
+    '캡처 후 이미지 번역 기능을 사용하시면<br />화면의 이미지를 빠르게 번역할 수 있습니다.',
+  ],
+  [
+    'en',
+    'desktop.DESKTOP_MIC_PERMISSION_TITLE_2',
+    'Your speech is translated immediately <br/>and automatically saved as a transcript.',
+  ],
+  ['ja', 'desktop.DESKTOP_GRANT_STEP_1', '<0>1.</0> ｢プライバシーとセキュリティ」に移動'],
+  ['cn', 'desktop.DESKTOP_GRANT_STEP_2', '<0>2.</0> 录屏与"系统录音" > 打开"Zarevo Didu"权限'],
+  ['tw', 'desktop.DESKTOP_GRANT_STEP_2', '<0>2.</0> 螢幕與「系統錄音」 > 開啟Zarevo Didu」權限'],
+  ['ja', 'common.CANCEL', '取り消し'],
 ];
 
 const entries = SUPPORTED_LOCALES.map((code) => [code, LANGUAGE_FILES[code]] as const);

@@ -1,6 +1,6 @@
 /**
- * The application commands the settings, exit, account, error and guide pages call, each
- * under one name. Every failure is a ShellError from the page API.
+ * The application commands the pages call, each under one name. Every failure is a
+ * ShellError from the page API.
  */
 import { APP_COMMAND, APP_STORAGE_NAME } from '../constants';
 import { invoke, invokePlugin } from '../shell';
@@ -23,6 +23,19 @@ export async function openSystemSettings(page: 'StartupApps'): Promise<void> {
 
 export async function securityAccessibilityOpen(): Promise<void> {
   await invoke('security_accessibility_open');
+}
+
+export async function securityScreenRecordingOpen(): Promise<void> {
+  await invoke('security_screen_recording_open');
+}
+
+export async function securityMicrophoneOpen(): Promise<void> {
+  await invoke('security_microphone_open');
+}
+
+/** Hands the chosen entry of the website-language list to the site; the list closes itself. */
+export async function websiteTranslationLanguageSelect(selected: unknown): Promise<void> {
+  await invoke('website_translation_language_select', { selected });
 }
 
 export async function sendLogClick(area: string): Promise<void> {

@@ -10,3 +10,11 @@ export async function appVersion(): Promise<string> {
 export async function setClosable(closable: boolean): Promise<void> {
   await invokePlugin('window', 'set_closable', { label: currentWindowLabel(), value: closable });
 }
+
+/** Name of the monitor that holds this window; empty when the shell knows none. */
+export async function currentMonitorName(): Promise<string> {
+  const monitor = await invokePlugin<{ name?: unknown } | null>('window', 'current_monitor', {
+    label: currentWindowLabel(),
+  });
+  return typeof monitor?.name === 'string' ? monitor.name : '';
+}

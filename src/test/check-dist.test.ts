@@ -55,7 +55,16 @@ const GOOD: Record<string, string> = {
   'assets/slide-3-Ab12Cd34.svg': '<svg/>',
   'assets/slide-4-Ab12Cd34.svg': '<svg/>',
   'assets/slide-5-Ab12Cd34.svg': '<svg/>',
-  'assets/microphone-auth-img-dark-kr-Ab12Cd34.png': '',
+  ...Object.fromEntries(
+    ['screen-capture', 'microphone'].flatMap((guide) =>
+      ['', 'dark-'].flatMap((theme) =>
+        ['kr', 'en'].map((lang) => [
+          `assets/${guide}-auth-img-${theme}${lang}-Ab12Cd34.svg`,
+          '<svg/>',
+        ]),
+      ),
+    ),
+  ),
 };
 
 const OPTIONS = {
@@ -123,8 +132,18 @@ describe('checkDist', () => {
     ],
     [
       'a stale copy of a permission picture',
-      { 'assets/microphone-auth-img-dark-kr-Zz99Yy88.png': '' },
-      /2 files for assets\/microphone-auth-img-dark-kr\.png/,
+      { 'assets/microphone-auth-img-dark-kr-Zz99Yy88.svg': '<svg/>' },
+      /2 files for assets\/microphone-auth-img-dark-kr\.svg/,
+    ],
+    [
+      'a missing permission picture',
+      { 'assets/screen-capture-auth-img-dark-en-Ab12Cd34.svg': null },
+      /missing the permission guide picture screen-capture-auth-img-dark-en/,
+    ],
+    [
+      'a permission picture in another format',
+      { 'assets/microphone-auth-img-kr-Ab12Cd34.png': '' },
+      /unexpected file assets\/microphone-auth-img-kr-Ab12Cd34\.png/,
     ],
     [
       'a shipped font without its licence',
