@@ -17,8 +17,10 @@ namespace shell {
 enum class PngFilter { None, Sub, Up, Average, Paeth, Adaptive };
 
 struct PngOptions {
-  // Chosen by measurement on screenshots (bench/run --only capture): level 1 with the Up filter
-  // is the fastest, and its output hardly larger than that of the slower settings.
+  // Chosen by measurement (bench/run --only capture): of zlib levels 1-3 with each filter,
+  // level 1 with Up gave the least size x time on a 3840x2160 screen-like scene (3.3 MB in
+  // 0.46 s on a busy machine, against 2.9 MB in 0.87 s for level 3 with Paeth), and Up was the
+  // smallest filter at every level on a screenshot of the program.
   int zlib_level = 1;
   PngFilter filter = PngFilter::Up;
 };
