@@ -23,13 +23,26 @@ def _ok(*cmd: str) -> bool:
         return False
 
 
-def missing(root: Path, build_program: bool) -> list[tuple[str, str]]:
-    """(what is missing, the Debian package or step that brings it)."""
+def missing(root: Path, build_program: bool, web: bool = True, capture: bool = False) -> list[tuple[str, str]]:
+    """(what is missing, the Debian package or step that brings it). `web`: the parts that run
+    WebKit; `capture`: the screen-capture part, which builds its helper with the program's build."""
     gaps = []
     for tool, package in (("Xvfb", "xvfb"), ("dbus-daemon", "dbus-daemon"), ("cc", "gcc"),
                           ("pkg-config", "pkgconf")):
         if not shutil.which(tool, path="/usr/local/bin:/usr/bin:/bin"):
             gaps.append((tool, package))
+    if capture:
+        if not shutil.which("import", path="/usr/local/bin:/usr/bin:/bin"):
+            gaps.append(("ImageMagick's import", "imagemagick"))
+        if not shutil.which("cmake"):
+            gaps.append(("cmake", "cmake"))
+        if shutil.which("pkg-config"):
+            for module, package in (("xcb-randr", "libxcb-randr0-dev"), ("xcb-shm", "libxcb-shm0-dev"),
+                                    ("pangocairo", "libpango1.0-dev"), ("libpng", "libpng-dev")):
+                if not _ok("pkg-config", "--exists", module):
+                    gaps.append((f"{module}, for building the capture helper", package))
+    if not web:
+        return gaps
     if not os.access("/usr/bin/WebKitWebDriver", os.X_OK):
         gaps.append(("/usr/bin/WebKitWebDriver", "webkit2gtk-driver"))
     if not _ok("/usr/bin/python3", "-c", "import selenium.webdriver.webkitgtk.options"):
@@ -93,6 +106,12 @@ def build_program(root: Path, build_dir: Path, log: Path) -> None:
         print("the build failed; configuring again once (dist/ may have changed meanwhile)", flush=True)
         _run(configure, log)
         _run(compile_, log)
+
+
+def build_capture_helper(root: Path, build_dir: Path, log: Path) -> None:
+    """capture_bench: the shell's grabber and PNG encoder behind a command line."""
+    _run(["cmake", "-S", str(root), "-B", str(build_dir), "-DCMAKE_BUILD_TYPE=RelWithDebInfo", *LOOPBACK_ORIGINS], log)
+    _run(["cmake", "--build", str(build_dir), f"-j{os.cpu_count() or 2}", "--target", "capture_bench"], log)
 
 
 def _run(cmd: list[str], log: Path, cwd: Path | None = None) -> None:

@@ -6,7 +6,7 @@ import json
 import statistics
 from pathlib import Path
 
-from . import sizes
+from . import capture, sizes
 
 
 def median(values: list[float]) -> float:
@@ -34,6 +34,10 @@ def summarise(raw: dict) -> dict:
     if raw.get("sizes"):
         s["sizes"] = {k: {kind: sizes.totals(v["files"], kind) for kind in ("script", "style")}
                       for k, v in raw["sizes"].items()}
+    if raw.get("capture"):
+        s["capture"] = capture.summarise(raw["capture"])
+        s["ratios"]["capture_vs_floor"] = s["capture"]["total_ms"] / s["capture"]["floor_shm_ms"]
+        s["ratios"]["capture_vs_import"] = s["capture"]["total_ms"] / s["capture"]["import_ms"]
     if raw.get("paint"):
         s["paint_ms"] = {k: {"window_to_fcp": median([r["window_to_fcp_ms"] for r in v]),
                              "navigation_to_fcp": median([r["fcp_ms"] for r in v])}
@@ -100,6 +104,8 @@ def table(s: dict, cfg: dict) -> str:
             rows.append((f"{label}, raw", kb(p["bytes"]), f"{kb(b['bytes'])}  minimal React page",
                          ratio(p["bytes"], b["bytes"])))
             rows.append(("  gzip -9", kb(p["gzip_bytes"]), kb(b["gzip_bytes"]), ratio(p["gzip_bytes"], b["gzip_bytes"])))
+    if "capture" in s:
+        rows += capture.rows(s["capture"])
     widths = [max(len(r[i]) for r in rows) for i in range(4)]
     out = []
     for n, r in enumerate(rows):
@@ -181,6 +187,8 @@ def raw_text(raw: dict) -> str:
             for r in v) + f"  at {v[-1]['url']}")
     if raw.get("sizes"):
         out.append(files_text(raw["sizes"]))
+    if raw.get("capture"):
+        out.append(capture.raw_text(raw["capture"]))
     for k in ("program", "bare_1", "bare_15"):
         for i, r in enumerate(raw.get(k, []), 1):
             if r.get("exit_code"):

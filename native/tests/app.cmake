@@ -10,3 +10,7 @@ add_executable(app_tests ${APP_TEST_SOURCES})
 target_include_directories(app_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR})
 target_link_libraries(app_tests PRIVATE zarevo_app shell_fake GTest::gtest GTest::gtest_main project_warnings)
 gtest_discover_tests(app_tests DISCOVERY_TIMEOUT 60)
+
+# The screen-capture tests decode the PNG pictures they are given.
+pkg_check_modules(CAPTURE_TEST_PNG REQUIRED IMPORTED_TARGET libpng)
+target_link_libraries(app_tests PRIVATE PkgConfig::CAPTURE_TEST_PNG)

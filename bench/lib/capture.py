@@ -1,0 +1,104 @@
+"""Screen capture: a 3840x2160 area of a screen-like scene grabbed, encoded as PNG and as a data
+URL by the shell's own code (capture_bench), beside the raw read of the same area through
+MIT-SHM and through GetImage (the floor) and beside ImageMagick's `import -window root`, what
+a user would script. Also every zlib level 1-3 (and 6) with every PNG filter on the same
+picture, and on a screenshot given with --screenshot."""
+
+from __future__ import annotations
+
+import json
+import statistics
+import subprocess
+import time
+from pathlib import Path
+
+from . import desk
+
+WIDTH, HEIGHT = 3840, 2160
+
+
+def _json(argv: list[str], env: dict) -> dict:
+    done = subprocess.run(argv, capture_output=True, text=True, env=env, timeout=600)
+    if done.returncode != 0:
+        raise RuntimeError(f"{' '.join(argv)} failed ({done.returncode}): {done.stderr.strip()}")
+    return json.loads(done.stdout.strip().splitlines()[-1])
+
+
+def measure(root: Path, helper: Path, work: Path, runs: int, screenshot: Path | None) -> dict:
+    desktop = desk.Desktop(work / "capture-desktop", size=f"{WIDTH}x{HEIGHT}x24")
+    desktop.start()
+    try:
+        env = {"PATH": desk.SYSTEM_PATH, "DISPLAY": desktop.display or "", "LANG": "C.UTF-8"}
+        # Prose and code from this repository, so the scene's text is real text.
+        texts = [root / "README.md", root / "native" / "shell" / "gtk" / "x11_screen_grabber.cpp"]
+        scene = _json([str(helper), "scene", "--display", env["DISPLAY"],
+                       *[a for t in texts for a in ("--text", str(t))]], env)
+        area = f"0,0,{WIDTH},{HEIGHT}"
+        print(f"  scene drawn on {desktop.display} ({scene['width']}x{scene['height']}); PNG settings ...",
+              flush=True)
+        matrix = {"scene": _json([str(helper), "matrix", "--display", env["DISPLAY"], "--area", area,
+                                  "--runs", "3"], env)}
+        if screenshot:
+            matrix["screenshot"] = _json([str(helper), "matrix", "--png", str(screenshot), "--runs", "3"], env)
+            matrix["screenshot"]["file"] = str(screenshot)
+        print("  grab -> PNG -> data URL, beside the raw reads ...", flush=True)
+        ours = _json([str(helper), "run", "--display", env["DISPLAY"], "--area", area, "--runs", str(runs)], env)
+        print("  ImageMagick import -window root ...", flush=True)
+        out = work / "import.png"
+        imports = []
+        for _ in range(runs):
+            start = time.monotonic()
+            done = subprocess.run(["import", "-window", "root", str(out)], env=env, capture_output=True, text=True,
+                                  timeout=120)
+            imports.append((time.monotonic() - start) * 1000)
+            if done.returncode != 0:
+                raise RuntimeError(f"import failed ({done.returncode}): {done.stderr.strip()}")
+        return {"ours": ours, "import_ms": imports, "import_bytes": out.stat().st_size, "matrix": matrix}
+    finally:
+        desktop.stop()
+
+
+def summarise(raw: dict) -> dict:
+    runs = raw["ours"]["runs"]
+    s = {k: statistics.median([r[k] for r in runs]) for k in runs[0]}
+    s["import_ms"] = statistics.median(raw["import_ms"])
+    s["png_bytes"] = raw["ours"]["png_bytes"]
+    s["import_bytes"] = raw["import_bytes"]
+    s["runs"] = len(runs)
+    return s
+
+
+def rows(s: dict) -> list[tuple[str, str, str, str]]:
+    def r(a, b):
+        return f"{a / b:.2f}x" if b else "-"
+
+    return [
+        (f"capture {WIDTH}x{HEIGHT} -> PNG data URL (median of {s['runs']})", f"{s['total_ms']:.1f} ms",
+         f"{s['floor_shm_ms']:.1f} ms  raw MIT-SHM read (the floor; goal <= 2x)", r(s["total_ms"], s["floor_shm_ms"])),
+        ("", "", f"{s['floor_getimage_ms']:.1f} ms  raw GetImage read", r(s["total_ms"], s["floor_getimage_ms"])),
+        ("", "", f"{s['import_ms']:.1f} ms  ImageMagick import -window root (goal <= 0.5x)",
+         r(s["total_ms"], s["import_ms"])),
+        ("  of which grab (read + BGRX->RGBA), PNG, base64", f"{s['grab_ms']:.1f} / {s['png_ms']:.1f} / "
+         f"{s['base64_ms']:.1f} ms", "", ""),
+        ("  PNG size", f"{s['png_bytes'] / 1e6:.2f} MB", f"{s['import_bytes'] / 1e6:.2f} MB  import's PNG",
+         r(s["png_bytes"], s["import_bytes"])),
+    ]
+
+
+def raw_text(raw: dict) -> str:
+    ours = raw["ours"]
+    out = [f"capture (level {ours['level']}, filter {ours['filter']}, shared memory "
+           f"{'yes' if ours['shared_memory'] else 'no'}), ms per run: total, grab, PNG, base64 | floor MIT-SHM, "
+           "GetImage:"]
+    for i, r in enumerate(ours["runs"], 1):
+        out.append(f"  run {i}: {r['total_ms']:.1f}, {r['grab_ms']:.1f}, {r['png_ms']:.1f}, {r['base64_ms']:.1f} | "
+                   f"{r['floor_shm_ms']:.1f}, {r['floor_getimage_ms']:.1f}")
+    out.append("  import -window root: " + ", ".join(f"{v:.0f}" for v in raw["import_ms"]) + " ms")
+    for name, m in raw["matrix"].items():
+        where = m.get("file", "the scene")
+        out.append(f"PNG settings on {where} ({m['width']}x{m['height']}), median ms / MB / ms x MB:")
+        for level in sorted({x["level"] for x in m["results"]}):
+            cells = [f"{x['filter']} {x['ms']:.0f}/{x['bytes'] / 1e6:.2f}/{x['ms'] * x['bytes'] / 1e6:.0f}"
+                     for x in m["results"] if x["level"] == level]
+            out.append(f"  level {level}: " + ", ".join(cells))
+    return "\n".join(out)

@@ -1,0 +1,37 @@
+#pragma once
+
+// PNG pictures in memory and as data URLs. Nothing here touches the event loop or keeps
+// state, so a worker thread may encode while the loop runs.
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "shell/invoke.h"
+#include "shell/platform.h"
+
+namespace shell {
+
+enum class PngFilter { None, Sub, Up, Average, Paeth, Adaptive };
+
+struct PngOptions {
+  // Chosen by measurement (bench/run --only capture): of zlib levels 1-3 with each filter,
+  // level 1 with Up gave the least size x time on a 3840x2160 screen-like scene (3.3 MB in
+  // 0.46 s on a busy machine, against 2.9 MB in 0.87 s for level 3 with Paeth), and Up was the
+  // smallest filter at every level on a screenshot of the program.
+  int zlib_level = 1;
+  PngFilter filter = PngFilter::Up;
+};
+
+inline constexpr std::string_view kPngDataUrlPrefix = "data:image/png;base64,";
+
+// An 8-bit RGBA PNG (colour type 6) of the picture, or why it cannot be written (an empty
+// picture, pixels that do not match its size, the encoder's own failure).
+std::variant<Bytes, std::string> encode_png(const Image& image, const PngOptions& options = {});
+
+// "data:image/png;base64," followed by the bytes in standard base64, padded, on one line.
+std::string png_data_url(std::span<const std::uint8_t> png);
+
+}  // namespace shell
