@@ -24,5 +24,9 @@ ZAREVO_TEST_PACKAGES=(
   xdotool xclip minisign imagemagick fonts-wqy-microhei
 )
 
+# The payload readers' fuzz targets (bench/fuzz/run only; nothing that scripts/test runs):
+# clang with the libFuzzer and sanitizer runtimes, and what the readers build against.
+ZAREVO_FUZZ_PACKAGES=(clang-14 libclang-rt-14-dev libglib2.0-dev nlohmann-json3-dev pkg-config)
+
 # Node.js for the pages, only where no node is on PATH (an existing one is kept).
 ZAREVO_NODE_PACKAGES=(nodejs npm)

@@ -85,13 +85,6 @@ void append_escaped(std::string& out, gunichar c, std::string_view bytes) {
   out += '}';
 }
 
-// Shortest decimal text that reads back as the same double.
-std::string shortest(double value) {
-  char text[64];
-  const auto end = std::to_chars(std::begin(text), std::end(text), value).ptr;
-  return {text, end};
-}
-
 std::string ticked(std::string_view text) {
   std::string out = "`";
   out += text;
@@ -108,6 +101,58 @@ std::string quote(std::string_view text) {
   return out;
 }
 
+std::string float_text(double value) {
+  if (std::isnan(value)) return "NaN";
+  if (std::isinf(value)) return value > 0 ? "inf" : "-inf";
+  // The shortest round trip in scientific form, "-d.ddde-XX", taken apart into its digits and
+  // the exponent of the first one.
+  char text[64];
+  const auto end = std::to_chars(std::begin(text), std::end(text), value, std::chars_format::scientific).ptr;
+  std::string_view sci(text, static_cast<std::size_t>(end - text));
+  std::string out;
+  if (sci.front() == '-') {
+    out += '-';
+    sci.remove_prefix(1);
+  }
+  const std::size_t e = sci.find('e');
+  std::string digits(1, sci[0]);
+  if (e > 1) digits += sci.substr(2, e - 2);
+  std::string_view exponent_text = sci.substr(e + 1);
+  const bool negative_exponent = exponent_text.front() == '-';
+  exponent_text.remove_prefix(1);  // the sign; from_chars takes no plus
+  int exponent = 0;
+  std::from_chars(exponent_text.data(), exponent_text.data() + exponent_text.size(), exponent);
+  if (negative_exponent) exponent = -exponent;
+
+  if (exponent < -5 || exponent > 15) {
+    out += digits[0];
+    if (digits.size() > 1) {
+      out += '.';
+      out.append(digits, 1);
+    }
+    out += negative_exponent ? "e-" : "e+";
+    out += std::to_string(negative_exponent ? -exponent : exponent);
+    return out;
+  }
+  if (exponent < 0) {
+    out += "0.";
+    out.append(static_cast<std::size_t>(-exponent - 1), '0');
+    out += digits;
+    return out;
+  }
+  const auto whole = static_cast<std::size_t>(exponent) + 1;
+  if (digits.size() <= whole) {
+    out += digits;
+    out.append(whole - digits.size(), '0');
+    out += ".0";
+  } else {
+    out.append(digits, 0, whole);
+    out += '.';
+    out.append(digits, whole);
+  }
+  return out;
+}
+
 std::string describe(const Json& value) {
   switch (value.type()) {
     case Json::value_t::boolean:
@@ -117,7 +162,7 @@ std::string describe(const Json& value) {
     case Json::value_t::number_unsigned:
       return "integer " + ticked(std::to_string(value.get<std::uint64_t>()));
     case Json::value_t::number_float:
-      return "floating point " + ticked(shortest(value.get<double>()));
+      return "floating point " + ticked(float_text(value.get<double>()));
     case Json::value_t::string:
       return "string " + quote(value.get_ref<const std::string&>());
     case Json::value_t::array:
@@ -173,8 +218,118 @@ std::string record_expected(std::string_view record) {
 }
 
 std::string record_sequence(std::string_view record, std::size_t fields) {
-  return record_expected(record) + " with " + std::to_string(fields) + " elements";
+  return record_expected(record) + " with " + std::to_string(fields) + (fields == 1 ? " element" : " elements");
 }
+
+namespace {
+
+// Builds the value of a JSON text from the parser's events, as the library's own builder does,
+// except that the members of an outermost object can be kept apart, in text order and with
+// repeated keys, for readers that must see the text as it stands.
+class TextBuilder {
+public:
+  TextBuilder(detail::TextValue& out, bool keep_members) : out_(out), keep_members_(keep_members) {}
+
+  bool null() { return put(nullptr); }
+  bool boolean(bool v) { return put(v); }
+  bool number_integer(Json::number_integer_t v) { return put(v); }
+  bool number_unsigned(Json::number_unsigned_t v) { return put(v); }
+  bool number_float(Json::number_float_t v, const Json::string_t&) { return put(v); }
+  bool string(Json::string_t& v) { return put(std::move(v)); }
+  bool binary(Json::binary_t& v) { return put(Json::binary(std::move(v))); }
+
+  bool start_object(std::size_t) {
+    if (keep_members_ && open_.empty() && !in_members_) {
+      out_.object = true;
+      in_members_ = true;
+      return true;
+    }
+    return open(Json::object());
+  }
+  bool key(Json::string_t& k) {
+    if (open_.empty()) {
+      out_.members.push_back({std::move(k), Json()});
+      slot_ = &out_.members.back().json;
+    } else {
+      slot_ = &(*open_.back())[k];
+    }
+    return true;
+  }
+  bool end_object() { return close(); }
+  bool start_array(std::size_t) { return open(Json::array()); }
+  bool end_array() { return close(); }
+
+  bool parse_error(std::size_t position, const std::string&, const nlohmann::detail::exception&) {
+    error_at_ = position;
+    return false;
+  }
+
+  std::size_t error_at() const { return error_at_; }
+
+private:
+  // Where the next value goes: the next element of an open array, the member a key named, or
+  // the outermost value.
+  Json* place() {
+    if (!open_.empty() && open_.back()->is_array()) {
+      open_.back()->push_back(nullptr);
+      return &open_.back()->back();
+    }
+    if (!open_.empty() || in_members_) return slot_;
+    return &out_.root;
+  }
+  bool put(Json&& v) {
+    *place() = std::move(v);
+    return true;
+  }
+  bool open(Json&& container) {
+    Json* at = place();
+    *at = std::move(container);
+    open_.push_back(at);
+    return true;
+  }
+  bool close() {
+    if (open_.empty()) {
+      in_members_ = false;
+    } else {
+      open_.pop_back();
+    }
+    return true;
+  }
+
+  detail::TextValue& out_;
+  const bool keep_members_;
+  bool in_members_ = false;
+  // The containers being filled, outermost first. Only the innermost grows, so the pointers to
+  // those around it stay valid.
+  std::vector<Json*> open_;
+  Json* slot_ = nullptr;
+  std::size_t error_at_ = 0;
+};
+
+Fault parse(std::string_view text, detail::TextValue& out, bool keep_members) {
+  out = {};
+  TextBuilder builder(out, keep_members);
+  if (Json::sax_parse(text, &builder)) return {};
+  out = {};
+  return "invalid JSON text at byte " + std::to_string(builder.error_at());
+}
+
+}  // namespace
+
+Fault parse_text(std::string_view text, Json& out) {
+  detail::TextValue parsed;
+  auto fault = parse(text, parsed, false);
+  out = std::move(parsed.root);
+  return fault;
+}
+
+namespace detail {
+
+Fault parse_members(std::string_view text, TextValue& out) {
+  return parse(text, out, true);
+}
+
+}  // namespace detail
 
 Fault read_string(const Json& value, std::string& out) {
   if (!value.is_string()) return invalid_type(value, "a string");

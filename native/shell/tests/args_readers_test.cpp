@@ -92,7 +92,8 @@ TEST(ArgsReaders, I32RangeAndKind) {
                                            {"-2147483649", {}, "invalid value: integer `-2147483649`, expected i32"},
                                            {"3000000000", {}, "invalid value: integer `3000000000`, expected i32"},
                                            {"1.5", {}, "invalid type: floating point `1.5`, expected i32"},
-                                           {"1.0", {}, "invalid type: floating point `1`, expected i32"},
+                                           {"1.0", {}, "invalid type: floating point `1.0`, expected i32"},
+                                           {"1e2", {}, "invalid type: floating point `100.0`, expected i32"},
                                            {"true", {}, "invalid type: boolean `true`, expected i32"},
                                        });
 }

@@ -104,4 +104,60 @@ TEST(ArgsRecord, NestedRecordFaultIsPassedOnUnchanged) {
   EXPECT_EQ(out.id, "o");
 }
 
+struct Flag {
+  bool on = false;
+};
+
+// The field's name is what messages say; the alias is only another key for it.
+constexpr auto flag_record = shell::record("Flag", shell::field("is_on", &Flag::on, shell::read_bool, "isOn"));
+
+TEST(ArgsRecord, AliasIsASecondKeyOfTheSameField) {
+  const Case cases[] = {
+      {"name", R"({"is_on": true})", {}},
+      {"alias", R"({"isOn": true, "other": 1})", {}},
+      {"one-element array", "[true]", {}},
+      {"both keys", R"({"isOn": true, "is_on": true})", "duplicate field `is_on`"},
+      // "isOn" sorts first, so its bad value is met before the second key.
+      {"bad alias value before the duplicate", R"({"isOn": 1, "is_on": true})",
+       "invalid type: integer `1`, expected a boolean"},
+      {"neither", R"({"ison": true})", "missing field `is_on`"},
+      {"empty array", "[]", "invalid length 0, expected struct Flag with 1 element"},
+      {"two elements", "[true, false]", "invalid length 2, expected fewer elements in array"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Flag out;
+    EXPECT_EQ(shell::read_record(flag_record, Json::parse(c.json), out), c.fault);
+    if (!c.fault) {
+      EXPECT_TRUE(out.on);
+    }
+  }
+}
+
+struct Shelf {
+  std::vector<Sample> samples;
+  Sample first;
+};
+
+constexpr auto shelf_record = shell::record(
+    "Shelf",
+    shell::field("samples", &Shelf::samples, shell::read_sequence<Sample, shell::record_reader<sample_record>>),
+    shell::field("first", &Shelf::first, shell::record_reader<sample_record>));
+
+TEST(ArgsRecord, ListsOfRecordsAndRecordFieldsFromTheTable) {
+  Shelf out;
+  ASSERT_EQ(
+      shell::read_record(shelf_record, Json::parse(R"({"first": ["b", 2, []], "samples": [["a", 1, ["x"]], {"name": "a",
+                                   "count": 1, "tags": ["x"]}]})"),
+                         out),
+      std::nullopt);
+  EXPECT_EQ(out.samples, (std::vector<Sample>{good, good}));
+  EXPECT_EQ(out.first, (Sample{"b", 2, {}}));
+  // "first" sorts before "samples": its fault is the one reported.
+  EXPECT_EQ(shell::read_record(shelf_record, Json::parse(R"({"samples": [{"name": "a"}], "first": 5})"), out),
+            std::optional<std::string>("invalid type: integer `5`, expected struct Sample"));
+  EXPECT_EQ(shell::read_record(shelf_record, Json::parse(R"({"samples": [["a", 1, []], {"name": "a"}]})"), out),
+            std::optional<std::string>("missing field `count`"));
+}
+
 }  // namespace

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <string>
 
 #include "shell/args.h"
@@ -35,7 +36,7 @@ TEST(ArgsText, DescribesEachKindOfValue) {
       {"1e300", "floating point `1e+300`"},
       {"5e-324", "floating point `5e-324`"},
       // Beyond 64 bits an integer is held as a float.
-      {"18446744073709551616", "floating point `18446744073709551616`"},
+      {"18446744073709551616", "floating point `1.8446744073709552e+19`"},
       {"\"ko\"", "string \"ko\""},
       {"[]", "sequence"},
       {"[1, 2]", "sequence"},
@@ -45,6 +46,40 @@ TEST(ArgsText, DescribesEachKindOfValue) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.json);
     EXPECT_EQ(shell::describe(Json::parse(c.json)), c.text);
+  }
+}
+
+TEST(ArgsText, FloatTextPlainFromExponentMinus5To15) {
+  const struct {
+    double value;
+    const char* text;
+  } cases[] = {
+      {0.0, "0.0"},
+      {-0.0, "-0.0"},
+      {2.0, "2.0"},
+      {12.5, "12.5"},
+      {-12.5, "-12.5"},
+      {100.0, "100.0"},
+      {0.001, "0.001"},
+      {1e-5, "0.00001"},
+      {1.25e-5, "0.0000125"},
+      {1e-6, "1e-6"},
+      {2.5e-7, "2.5e-7"},
+      {1e15, "1000000000000000.0"},
+      {1234567890123456.0, "1234567890123456.0"},
+      {1e16, "1e+16"},
+      {-1.5e16, "-1.5e+16"},
+      {123456789.125, "123456789.125"},
+      {1.7976931348623157e308, "1.7976931348623157e+308"},
+      {5e-324, "5e-324"},
+      // Only values built in code can be these; JSON text has no such numbers.
+      {std::numeric_limits<double>::infinity(), "inf"},
+      {-std::numeric_limits<double>::infinity(), "-inf"},
+      {std::numeric_limits<double>::quiet_NaN(), "NaN"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(shell::float_text(c.value), c.text);
   }
 }
 
@@ -129,6 +164,7 @@ TEST(ArgsText, MessageForms) {
   EXPECT_EQ(shell::duplicate_field("is_login"), "duplicate field `is_login`");
   EXPECT_EQ(shell::record_expected("Languages"), "struct Languages");
   EXPECT_EQ(shell::record_sequence("Languages", 2), "struct Languages with 2 elements");
+  EXPECT_EQ(shell::record_sequence("Flag", 1), "struct Flag with 1 element");
   EXPECT_EQ(shell::invalid_args("url", "browser_open", "missing field `x`"),
             "invalid args `url` for command `browser_open`: missing field `x`");
 }

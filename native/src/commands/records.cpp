@@ -1,6 +1,7 @@
 #include "commands/records.h"
 
 #include <array>
+#include <utility>
 
 namespace zarevo {
 
@@ -23,13 +24,35 @@ constexpr auto area_record =
     shell::record("Area", field("x", &Area::x, shell::read_i32), field("y", &Area::y, shell::read_i32),
                   field("width", &Area::width, shell::read_u32), field("height", &Area::height, shell::read_u32));
 
+constexpr auto scroll_event_record =
+    shell::record("ScrollEvent", field("scroll_x", &ScrollEvent::scroll_x, shell::read_f32),
+                  field("scroll_y", &ScrollEvent::scroll_y, shell::read_f32));
+
+constexpr auto language_item_record = shell::record("LanguageItem", field("id", &LanguageItem::id, shell::read_string),
+                                                    field("label", &LanguageItem::label, shell::read_string));
+
+struct LoginEvent {
+  bool is_login = false;
+};
+
+// The site sends "isLogin"; "is_login" is taken too, and is the name the messages give.
+constexpr auto login_event_record =
+    shell::record("LoginEvent", field("is_login", &LoginEvent::is_login, shell::read_bool, "isLogin"));
+
+struct NavigationChangeEvent {
+  std::string url;
+};
+
+constexpr auto navigation_change_event_record =
+    shell::record("NavigationChangeEvent", field("url", &NavigationChangeEvent::url, shell::read_string));
+
 constexpr auto read_string_list = shell::read_sequence<std::string, shell::read_string>;
 
 // `languages` goes through the Languages reader, whose message is passed on unchanged.
 constexpr auto capture_option_payload_record =
     shell::record("CaptureOptionPayload", field("base64", &CaptureOptionPayload::base64, shell::read_string),
                   field("webview", &CaptureOptionPayload::webview, shell::read_string),
-                  field("languages", &CaptureOptionPayload::languages, read_languages),
+                  field("languages", &CaptureOptionPayload::languages, shell::record_reader<languages_record>),
                   field("supported_language_set", &CaptureOptionPayload::supported_language_set,
                         shell::read_map<std::vector<std::string>, read_string_list>),
                   field("supported_languages", &CaptureOptionPayload::supported_languages, read_string_list));
@@ -57,6 +80,33 @@ shell::Fault read_area(const shell::Json& value, Area& out) {
 
 shell::Fault read_capture_option_payload(const shell::Json& value, CaptureOptionPayload& out) {
   return shell::read_record(capture_option_payload_record, value, out);
+}
+
+shell::Fault read_scroll_event(std::string_view payload, ScrollEvent& out) {
+  return shell::read_record_text(scroll_event_record, payload, out);
+}
+
+shell::Fault read_login_event(const shell::Json& value, bool& out) {
+  LoginEvent event;
+  if (auto fault = shell::read_record(login_event_record, value, event)) return fault;
+  out = event.is_login;
+  return {};
+}
+
+shell::Fault read_navigation_event(const shell::Json& value, std::string& out) {
+  NavigationChangeEvent event;
+  if (auto fault = shell::read_record(navigation_change_event_record, value, event)) return fault;
+  out = std::move(event.url);
+  return {};
+}
+
+shell::Fault read_language_item(const shell::Json& value, LanguageItem& out) {
+  return shell::read_record(language_item_record, value, out);
+}
+
+shell::Fault read_language_items(const shell::Json& value, std::vector<LanguageItem>& out) {
+  constexpr auto read_list = shell::read_sequence<LanguageItem, shell::record_reader<language_item_record>>;
+  return shell::read_json_text<std::vector<LanguageItem>, read_list>(value, out);
 }
 
 shell::Fault read_theme_request(const shell::Json& value, std::string& out) {

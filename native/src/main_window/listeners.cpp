@@ -4,11 +4,11 @@
 #include <mutex>
 #include <string_view>
 
+#include "app/utils.h"
 #include "commands/commands.h"
 #include "main_window/main_window.h"
-#include "report/report.h"
 #include "main_window/site_address.h"
-#include "app/utils.h"
+#include "report/report.h"
 
 namespace zarevo {
 
@@ -19,35 +19,7 @@ bool history_nav_enabled_flag = true;
 
 constexpr std::array<std::string_view, 3> kSiteWindows = {"main", "mini", "popup"};
 
-template <class T>
-shell::Fault one_element_array(const shell::Json& value, T& out, shell::Fault (*read)(const shell::Json&, T&),
-                               std::string_view record) {
-  if (value.size() != 1) return shell::invalid_length(value.size(), record);
-  return read(value[0], out);
-}
-
 }  // namespace
-
-shell::Fault read_login_event(const shell::Json& value, bool& out) {
-  constexpr std::string_view kRecord = "struct LoginEvent";
-  if (value.is_array()) return one_element_array(value, out, shell::read_bool, "struct LoginEvent with 1 element");
-  if (!value.is_object()) return shell::invalid_type(value, kRecord);
-  const bool camel = value.contains("isLogin");
-  const bool snake = value.contains("is_login");
-  if (camel && snake) return shell::duplicate_field("is_login");
-  if (!camel && !snake) return shell::missing_field("is_login");
-  return shell::read_bool(value[camel ? "isLogin" : "is_login"], out);
-}
-
-shell::Fault read_navigation_event(const shell::Json& value, std::string& out) {
-  constexpr std::string_view kRecord = "struct NavigationChangeEvent";
-  if (value.is_array()) {
-    return one_element_array(value, out, shell::read_string, "struct NavigationChangeEvent with 1 element");
-  }
-  if (!value.is_object()) return shell::invalid_type(value, kRecord);
-  if (!value.contains("url")) return shell::missing_field("url");
-  return shell::read_string(value["url"], out);
-}
 
 bool history_items_enabled(const std::string& url) {
   const std::string base = web_server_url();

@@ -7,15 +7,11 @@
 #include <optional>
 #include <string>
 
+#include "commands/records.h"
 #include "shell/app.h"
 #include "shell/args.h"
 
 namespace zarevo {
-
-// {"isLogin": bool} or {"is_login": bool} (not both), or [bool].
-shell::Fault read_login_event(const shell::Json& value, bool& out);
-// {"url": text} or [text].
-shell::Fault read_navigation_event(const shell::Json& value, std::string& out);
 
 // Whether the back and forward items make sense on `url`: not on the site's home and its
 // query, image and document pages.

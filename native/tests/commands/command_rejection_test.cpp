@@ -14,10 +14,11 @@ using shell::Json;
 std::string answer_of(const zarevo::CommandTable& table, const std::string& command, const std::string& json) {
   std::string text = "<no answer>";
   bool open = true;
-  shell::Invocation invocation(command, shell::Payload{Json::parse(json)}, shell::Caller{}, [&](const shell::Reply& reply) {
-    if (!open) return;
-    text = reply.ok ? "resolved " + reply.value.dump() : reply.value.get<std::string>();
-  });
+  shell::Invocation invocation(command, shell::Payload{Json::parse(json)}, shell::Caller{},
+                               [&](const shell::Reply& reply) {
+                                 if (!open) return;
+                                 text = reply.ok ? "resolved " + reply.value.dump() : reply.value.get<std::string>();
+                               });
   EXPECT_TRUE(table.invoke_handler(invocation));
   open = false;
   return text;
@@ -68,6 +69,13 @@ const Case cases[] = {
     {"area negative height", "screen_capture_area_selected",
      "{" + area_args + R"(, "area": {"x": 1, "y": 2, "width": 3, "height": -4}})",
      "invalid args `area` for command `screen_capture_area_selected`: invalid value: integer `-4`, expected u32"},
+    {"area x a whole float", "screen_capture_area_selected",
+     "{" + area_args + R"(, "area": {"x": 12.0, "y": 2, "width": 3, "height": 4}})",
+     "invalid args `area` for command `screen_capture_area_selected`: invalid type: floating point `12.0`, expected "
+     "i32"},
+    {"area width with an exponent", "screen_capture_area_selected", "{" + area_args + R"(, "area": [1, 2, 1e2, 4]})",
+     "invalid args `area` for command `screen_capture_area_selected`: invalid type: floating point `100.0`, expected "
+     "u32"},
     {"tooltip 12.5", "website_translation_translate", R"({"languages": ["en", "ko"], "api": "a", "tooltip": 12.5})",
      "invalid args `tooltip` for command `website_translation_translate`: invalid type: floating point `12.5`, "
      "expected struct TooltipOptions"},

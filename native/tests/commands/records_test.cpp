@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "commands/records.h"
 
@@ -14,7 +16,7 @@ using shell::Json;
 template <class T>
 struct Case {
   const char* name = nullptr;
-  const char* json = nullptr;
+  std::string json;
   std::optional<T> value;
   const char* fault = nullptr;
 };
@@ -59,6 +61,7 @@ TEST(Records, Languages) {
           {"array of one number", "[1]", {}, "invalid type: integer `1`, expected a string"},
           {"array of three", R"(["en", "ko", null])", {}, "invalid length 3, expected fewer elements in array"},
           {"number in a long array", R"(["en", 2, "x", "y"])", {}, "invalid type: integer `2`, expected a string"},
+          {"number first in a long array", R"([1, "ko", "x"])", {}, "invalid type: integer `1`, expected a string"},
           {"a string", R"("ko")", {}, "invalid type: string \"ko\", expected struct Languages"},
           {"null", "null", {}, "invalid type: null, expected struct Languages"},
       });
@@ -80,6 +83,27 @@ TEST(Records, Pos) {
           {"array reads like the object", "[1, 2.5, 300, -4]", Pos{1, 2.5, 300, -4}},
           {"extra member of a wrong kind ignored", R"({"x": 0, "y": 0, "width": 0, "height": 0, "z": "no"})",
            Pos{0, 0, 0, 0}},
+          {"further keys of every kind ignored",
+           R"({"x": 10, "y": 20, "width": 300, "height": 400, "a": "t", "b": null, "c": [1], "d": {"x": "no"}})",
+           Pos{10, 20, 300, 400}},
+          {"integers as floats, exponents too", "[10, 20, 1e2, 0.5]", Pos{10, 20, 100, 0.5}},
+          {"beyond 53 bits rounds to the nearest double", "[9007199254740993, 0, 0, 0]",
+           Pos{9007199254740992.0, 0, 0, 0}},
+          {"negative zero and fractions pass", "[-0.0, -1.5, 0, 0.25]", Pos{-0.0, -1.5, 0, 0.25}},
+          {"upper-case X is another key", R"({"X": 1, "y": 2, "width": 3, "height": 4})", {}, "missing field `x`"},
+          {"only x, null: a bad value, not a missing field", R"({"x": null})", {}, "invalid type: null, expected f64"},
+          {"width sorts before y", R"({"y": null, "width": true})", {}, "invalid type: boolean `true`, expected f64"},
+          {"empty list", "[]", {}, "invalid length 0, expected struct Pos with 4 elements"},
+          {"text as the second of two", R"([1, "a"])", {}, "invalid type: string \"a\", expected f64"},
+          {"fifth element never looked at",
+           R"([1, 2, 3, 4, {"bad": []}])",
+           {},
+           "invalid length 5, expected fewer elements in array"},
+          {"list element", "[[1], 2, 3, 4]", {}, "invalid type: sequence, expected f64"},
+          {"object element", "[1, {}, 3, 4]", {}, "invalid type: map, expected f64"},
+          {"a number", "7", {}, "invalid type: integer `7`, expected struct Pos"},
+          {"a float", "-2.5e-7", {}, "invalid type: floating point `-2.5e-7`, expected struct Pos"},
+          {"a text", R"("10,20")", {}, "invalid type: string \"10,20\", expected struct Pos"},
           {"null", "null", {}, "invalid type: null, expected struct Pos"},
           {"three numbers", "[1, 2, 3]", {}, "invalid length 3, expected struct Pos with 4 elements"},
           {"five numbers", "[1, 2, 3, 4, 5]", {}, "invalid length 5, expected fewer elements in array"},
@@ -118,6 +142,16 @@ TEST(Records, Area) {
                    {},
                    "invalid type: floating point `0.5`, expected i32"},
                   {"only width, true", R"({"width": true})", {}, "invalid type: boolean `true`, expected u32"},
+                  {"a whole float is not an integer",
+                   R"({"x": 12.0, "y": 0, "width": 1, "height": 1})",
+                   {},
+                   "invalid type: floating point `12.0`, expected i32"},
+                  {"nor is an exponent", R"([0, 0, 1e2, 1])", {}, "invalid type: floating point `100.0`, expected u32"},
+                  {"below i32", "[-2147483649, 0, 1, 1]", {}, "invalid value: integer `-2147483649`, expected i32"},
+                  {"i32 and u32 limits", "[-2147483648, 2147483647, 4294967295, 0]",
+                   Area{-2147483647 - 1, 2147483647, 4294967295u, 0}},
+                  {"short array", "[1, 2, 3]", {}, "invalid length 3, expected struct Area with 4 elements"},
+                  {"a string", R"("0,0,1,1")", {}, "invalid type: string \"0,0,1,1\", expected struct Area"},
               });
 }
 
@@ -144,6 +178,11 @@ TEST(Records, TooltipOptions) {
            {},
            "invalid type: string \"x\", expected i32"},
           {"array too short", R"(["t"])", {}, "invalid length 1, expected struct TooltipOptions with 2 elements"},
+          {"array too long", R"(["t", 1, 2])", {}, "invalid length 3, expected fewer elements in array"},
+          {"template of the wrong kind",
+           R"({"template": null, "delay": 1})",
+           {},
+           "invalid type: null, expected a string"},
       });
 }
 
@@ -189,6 +228,76 @@ TEST(Records, CaptureOptionPayload) {
            "missing field `webview`"},
           {"short array", R"(["", ""])", {}, "invalid length 2, expected struct CaptureOptionPayload with 5 elements"},
           {"not a record", "true", {}, "invalid type: boolean `true`, expected struct CaptureOptionPayload"},
+      });
+}
+
+using zarevo::ScrollEvent;
+
+// Read from the payload's text, so members count in the order they stand there.
+TEST(Records, ScrollEvent) {
+  const struct {
+    const char* name;
+    const char* text;
+    std::optional<ScrollEvent> value;
+    const char* fault;
+  } cases[] = {
+      {"as the page sends it", R"({"scroll_x":0,"scroll_y":120})", ScrollEvent{0, 120}, nullptr},
+      {"other order, fractions", R"({"scroll_y":-3.5,"scroll_x":1.25})", ScrollEvent{1.25f, -3.5f}, nullptr},
+      {"array", "[1, 2]", ScrollEvent{1, 2}, nullptr},
+      {"further members skipped", R"({"scroll_x":1,"scroll_y":2,"z":{"scroll_x":"a"}})", ScrollEvent{1, 2}, nullptr},
+      {"rounded to f32", R"({"scroll_x":0.1,"scroll_y":1e300})",
+       ScrollEvent{0.1f, std::numeric_limits<float>::infinity()}, nullptr},
+      {"a field twice", R"({"scroll_x":1,"scroll_y":2,"scroll_x":3})", {}, "duplicate field `scroll_x`"},
+      {"first bad member in text order",
+       R"({"scroll_y":"a","scroll_x":true})",
+       {},
+       "invalid type: string \"a\", expected f32"},
+      {"missing", R"({"scroll_x":1})", {}, "missing field `scroll_y`"},
+      {"short array", "[1]", {}, "invalid length 1, expected struct ScrollEvent with 2 elements"},
+      {"long array", "[1, 2, 3]", {}, "invalid length 3, expected fewer elements in array"},
+      {"null", "null", {}, "invalid type: null, expected struct ScrollEvent"},
+      {"not JSON", R"({"scroll_x":)", {}, "invalid JSON text at byte 13"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScrollEvent out;
+    const shell::Fault fault = zarevo::read_scroll_event(c.text, out);
+    if (c.fault != nullptr) {
+      EXPECT_EQ(fault, std::optional<std::string>(c.fault));
+    } else {
+      ASSERT_EQ(fault, std::nullopt);
+      EXPECT_EQ(out, *c.value);
+    }
+  }
+}
+
+using zarevo::LanguageItem;
+using LanguageItems = std::vector<LanguageItem>;
+
+// The `items` argument: a string whose content is the list's JSON text.
+TEST(Records, LanguageItemList) {
+  const auto items = [](const char* text) { return Json(text).dump(); };
+  check<LanguageItems>(
+      zarevo::read_language_items,
+      {
+          {"list", items(R"([{"id":"en","label":"English"},{"label":"한국어","id":"ko"}])"),
+           LanguageItems{{"en", "English"}, {"ko", "한국어"}}},
+          {"empty list", items("[]"), LanguageItems{}},
+          {"entries as arrays", items(R"([["ja", "日本語"]])"), LanguageItems{{"ja", "日本語"}}},
+          {"missing label", items(R"([{"id":"en"}])"), {}, "missing field `label`"},
+          {"wrong kind before missing", items(R"([{"label":1}])"), {}, "invalid type: integer `1`, expected a string"},
+          {"not a list", items(R"({"id":"en","label":"English"})"), {}, "invalid type: map, expected a sequence"},
+          {"entry not a record", items("[5]"), {}, "invalid type: integer `5`, expected struct LanguageItem"},
+          {"entry of three",
+           items(R"([["en", "English", 1]])"),
+           {},
+           "invalid length 3, expected fewer elements in array"},
+          {"not JSON text", items("en,ko"), {}, "invalid JSON text at byte 1"},
+          {"cut short", items(R"([{"id":"en","label":"English"})"), {}, "invalid JSON text at byte 31"},
+          {"the list itself, not its text",
+           R"([{"id":"en","label":"English"}])",
+           {},
+           "invalid type: sequence, expected a string"},
       });
 }
 

@@ -1,9 +1,13 @@
 #pragma once
 
-// Readers that turn the JSON arguments of a command call into typed values, and the texts
-// with which a call is rejected when they cannot. Pages receive these texts as they are, so
-// their wording is part of the command interface and is built here, never taken from the
-// JSON library's exceptions.
+// Readers that turn the JSON arguments of a command call, or a payload's JSON text, into typed
+// values, and the texts with which a call is rejected when they cannot. Pages receive these
+// texts as they are, so their wording is part of the command interface and is built here,
+// never taken from the JSON library's exceptions.
+//
+// A record is a table of fields (name, member, reader); one walker reads every record from an
+// object keyed by field name or from an array of its fields in order. The caller's tables hold
+// the names: nothing here knows what a record means.
 
 #include <array>
 #include <cstddef>
@@ -14,6 +18,7 @@
 #include <string>
 #include <string_view>
 #include <tuple>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -34,6 +39,9 @@ using Reader = Fault (*)(const Json& value, T& out);
 // What was found: "null", "boolean `true`", "integer `5`", "floating point `12.5`",
 // "string \"...\"", "sequence" or "map".
 std::string describe(const Json& value);
+// The shortest digits that read back as the same double: plain with at least one decimal for
+// exponents -5 to 15 (2.0, 0.001), else scientific with a signed exponent (1e+16, 2.5e-7).
+std::string float_text(double value);
 // The text between double quotation marks, escaped for a message.
 std::string quote(std::string_view text);
 
@@ -44,9 +52,12 @@ std::string missing_field(std::string_view field);
 std::string duplicate_field(std::string_view field);
 std::string unknown_variant(std::string_view variant, std::span<const std::string_view> expected);
 
-// "struct X" and "struct X with N elements": how a record is named in messages.
+// "struct X" and "struct X with N elements" ("1 element"): how a record is named in messages.
 std::string record_expected(std::string_view record);
 std::string record_sequence(std::string_view record, std::size_t fields);
+
+// Parses JSON text; the fault says where it stops being JSON.
+Fault parse_text(std::string_view text, Json& out);
 
 // ---- Primitive readers
 
@@ -85,27 +96,43 @@ Fault read_map(const Json& value, std::map<std::string, T>& out) {
   return {};
 }
 
+// A JSON string whose content is JSON text, read with `read` once parsed ("a string" when
+// the value is not a string).
+template <class T, Reader<T> read>
+Fault read_json_text(const Json& value, T& out) {
+  if (!value.is_string()) return invalid_type(value, "a string");
+  Json parsed;
+  if (auto fault = parse_text(value.get_ref<const std::string&>(), parsed)) return fault;
+  return read(parsed, out);
+}
+
 // A variant without data, given as its name in a string or as an object with exactly one
 // member, the name, whose value is null. `index` is the position of the name in `variants`.
 Fault read_unit_variant(const Json& value, std::span<const std::string_view> variants, std::size_t& index);
 
 // ---- Records
 
+// One field of a record: its name (the key of the object form and the name in messages), the
+// member it fills, its reader, and optionally a second key that names it too.
 template <class R, class T>
 struct Field {
   std::string_view name;
   T R::*member;
   Reader<T> read;
+  std::string_view alias;
+
+  constexpr bool named(std::string_view key) const { return key == name || (!alias.empty() && key == alias); }
 };
 
 template <class R, class T>
-constexpr Field<R, T> field(std::string_view name, T R::*member, Reader<T> read) {
-  return {name, member, read};
+constexpr Field<R, T> field(std::string_view name, T R::*member, Reader<T> read, std::string_view alias = {}) {
+  return {name, member, read, alias};
 }
 
 // A record read from an object keyed by field name, or from an array of its fields in order.
 template <class R, class... F>
 struct Record {
+  using Type = R;
   std::string_view name;
   std::tuple<F...> fields;
 };
@@ -116,6 +143,23 @@ constexpr Record<R, Field<R, T>...> record(std::string_view name, Field<R, T>...
 }
 
 namespace detail {
+
+// One member of an object read from text: text order, a key that stands twice kept twice.
+struct TextMember {
+  std::string name;
+  Json json;
+  const std::string& key() const { return name; }
+  const Json& value() const { return json; }
+};
+
+// A JSON text whose outermost value is an object comes out as its members; any other as `root`.
+struct TextValue {
+  bool object = false;
+  std::vector<TextMember> members;
+  Json root;
+};
+
+Fault parse_members(std::string_view text, TextValue& out);
 
 template <class R, class... F>
 Fault read_record_array(const Record<R, F...>& rec, const Json& value, R& out) {
@@ -140,22 +184,24 @@ Fault read_record_array(const Record<R, F...>& rec, const Json& value, R& out) {
   return {};
 }
 
-template <class R, class... F>
-Fault read_record_object(const Record<R, F...>& rec, const Json& value, R& out) {
+// Visits the members in the order given (a parsed object's key order, or text order) and reads
+// each that names a field at once; a field named twice is a fault there, members that name no
+// field are skipped unread, and a field never named is missing only once every member read.
+template <class R, class... F, class Members>
+Fault read_record_members(const Record<R, F...>& rec, const Members& members, R& out) {
   std::array<bool, sizeof...(F)> seen{};
-  for (auto it = value.begin(); it != value.end(); ++it) {
-    const std::string& key = it.key();
+  for (const auto& member : members) {
+    const auto& key = member.key();
     Fault fault;
     std::size_t i = 0;
-    // Finds the field this member names; members that name none are skipped unread.
     auto visit = [&](const auto& f) {
       const std::size_t index = i++;
-      if (f.name != key) return false;
+      if (!f.named(key)) return false;
       if (seen[index]) {
         fault = duplicate_field(f.name);
       } else {
         seen[index] = true;
-        fault = f.read(it.value(), out.*(f.member));
+        fault = f.read(member.value(), out.*(f.member));
       }
       return true;
     };
@@ -177,8 +223,26 @@ Fault read_record_object(const Record<R, F...>& rec, const Json& value, R& out) 
 template <class R, class... F>
 Fault read_record(const Record<R, F...>& rec, const Json& value, R& out) {
   if (value.is_array()) return detail::read_record_array(rec, value, out);
-  if (value.is_object()) return detail::read_record_object(rec, value, out);
+  if (value.is_object()) return detail::read_record_members(rec, value.items(), out);
   return invalid_type(value, record_expected(rec.name));
+}
+
+// A record from the JSON text of a payload: the members of its object form are visited in the
+// order they stand in the text, so a field that stands twice is "duplicate field". Values
+// inside the fields are read as parsed.
+template <class R, class... F>
+Fault read_record_text(const Record<R, F...>& rec, std::string_view text, R& out) {
+  detail::TextValue parsed;
+  if (auto fault = detail::parse_members(text, parsed)) return fault;
+  if (parsed.object) return detail::read_record_members(rec, parsed.members, out);
+  return read_record(rec, parsed.root, out);
+}
+
+// The reader of a record table, to use where a Reader is wanted: a field holding a record, the
+// elements of a list of records.
+template <const auto& rec>
+Fault record_reader(const Json& value, typename std::remove_cvref_t<decltype(rec)>::Type& out) {
+  return read_record(rec, value, out);
 }
 
 // ---- Arguments of a command call
