@@ -91,11 +91,18 @@ FakePlatform::Window* FakePlatform::window(const std::string& label) {
   return it == windows_.end() ? nullptr : &it->second;
 }
 
-bool FakePlatform::show(const std::string& label) { return op("show", label, [](Window& w) { w.visible = true; }); }
-bool FakePlatform::hide(const std::string& label) {
-  return op("hide", label, [](Window& w) { w.visible = false; w.focused = false; });
+bool FakePlatform::show(const std::string& label) {
+  return op("show", label, [](Window& w) { w.visible = true; });
 }
-bool FakePlatform::focus(const std::string& label) { return op("focus", label, [](Window& w) { w.focused = true; }); }
+bool FakePlatform::hide(const std::string& label) {
+  return op("hide", label, [](Window& w) {
+    w.visible = false;
+    w.focused = false;
+  });
+}
+bool FakePlatform::focus(const std::string& label) {
+  return op("focus", label, [](Window& w) { w.focused = true; });
+}
 bool FakePlatform::unminimize(const std::string& label) {
   return op("unminimize", label, [](Window& w) { w.minimized = false; });
 }
@@ -156,8 +163,12 @@ std::optional<Size> FakePlatform::outer_size(const std::string& label) const {
 bool FakePlatform::set_position(const std::string& label, Point logical) {
   return op("position", label, [&](Window& w) { w.position = {logical.x * w.scale, logical.y * w.scale}; });
 }
-bool FakePlatform::center(const std::string& label) { return op("center", label, [](Window&) {}); }
-bool FakePlatform::start_dragging(const std::string& label) { return op("drag", label, [](Window&) {}); }
+bool FakePlatform::center(const std::string& label) {
+  return op("center", label, [](Window&) {});
+}
+bool FakePlatform::start_dragging(const std::string& label) {
+  return op("drag", label, [](Window&) {});
+}
 std::optional<std::string> FakePlatform::title(const std::string& label) const {
   const auto it = windows_.find(label);
   if (it == windows_.end()) return std::nullopt;
