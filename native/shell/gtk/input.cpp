@@ -6,8 +6,8 @@
 
 #include <memory>
 
+#include "backend.h"
 #include "shell/gtk_platform.h"
-#include "window_state.h"
 
 namespace shell {
 

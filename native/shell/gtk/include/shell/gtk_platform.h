@@ -26,6 +26,8 @@ struct GtkPlatformOptions {
   std::string runtime_dir;              // private folder for files the desktop reads (tray icons)
 };
 
+struct GtkBackend;  // the backend's state, private to it
+
 // GTK 3 and WebKitGTK 4.1. Call init() before anything else touches GTK.
 class GtkPlatform final : public Platform {
 public:
@@ -102,10 +104,8 @@ public:
   void set_app_theme(std::optional<Theme> theme) override;
   Theme system_theme() const override;
 
-  struct Impl;
-
 private:
-  std::unique_ptr<Impl> impl_;
+  std::unique_ptr<GtkBackend> impl_;
 };
 
 }  // namespace shell
