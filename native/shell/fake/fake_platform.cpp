@@ -53,6 +53,9 @@ bool FakePlatform::create_window(const WindowSpec& spec) {
   w.skip_taskbar = spec.config.skip_taskbar;
   w.closable = spec.config.closable;
   w.resizable = spec.config.resizable;
+  w.shadow = spec.config.shadow;
+  w.focus_on_map = spec.config.focus;
+  w.title_bar_style = spec.config.title_bar_style;
   w.title = spec.config.title;
   w.size = {spec.config.width, spec.config.height};
   w.url = spec.load_now ? spec.url : "";

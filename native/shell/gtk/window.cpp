@@ -10,6 +10,7 @@
 
 #include "backend.h"
 #include "channel.h"
+#include "frame.h"
 #include "shell/gtk_platform.h"
 
 namespace shell {
@@ -102,6 +103,7 @@ void on_realize(GtkWidget* widget, NativeWindow* w) {
   if (w->config.minimizable) functions |= GDK_FUNC_MINIMIZE;
   if (w->config.maximizable && w->config.resizable) functions |= GDK_FUNC_MAXIMIZE;
   gdk_window_set_functions(gdk, static_cast<GdkWMFunction>(functions));
+  hint_frame(widget, w->config);
 }
 
 }  // namespace
@@ -201,7 +203,7 @@ bool GtkBackend::create(const WindowSpec& spec) {
   // A box from the start, so that a menu bar can come and go above the view.
   w->box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
   gtk_box_pack_end(GTK_BOX(w->box), GTK_WIDGET(w->view), TRUE, TRUE, 0);
-  gtk_container_add(GTK_CONTAINER(window), w->box);
+  gtk_container_add(GTK_CONTAINER(window), dress_window(gw, w->box, c));
   gtk_widget_show(GTK_WIDGET(w->view));
   gtk_widget_show(w->box);
 

@@ -29,6 +29,10 @@ public:
     bool closable = true;
     bool resizable = true;
     bool fullscreen = false;
+    // What the window manager and the compositor were told of the frame.
+    bool shadow = true;
+    bool focus_on_map = true;  // false: showing it gives it no focus; focus() and present() still do
+    TitleBarStyle title_bar_style = TitleBarStyle::Visible;
     std::string title;
     std::string url;
     std::optional<Theme> theme;
