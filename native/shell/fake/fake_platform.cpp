@@ -449,6 +449,11 @@ std::optional<std::string> FakePlatform::watch_global_keys(std::vector<std::stri
   return std::nullopt;
 }
 
+void FakePlatform::unwatch_global_keys() {
+  record("unwatch_global_keys");
+  key_watcher_ = nullptr;
+}
+
 bool FakePlatform::press_global_key(const GlobalKey& key) {
   if (!key_watcher_) return false;
   key_watcher_(key);

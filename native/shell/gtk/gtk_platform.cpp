@@ -124,6 +124,8 @@ void GtkBackend::start() {
 }
 
 void GtkBackend::stop() {
+  // Its handler may reach what the rest of this tears down.
+  key_watcher.reset();
   for (guint id : signal_sources) g_source_remove(id);
   signal_sources.clear();
   system_theme.reset();

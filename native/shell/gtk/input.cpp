@@ -30,6 +30,10 @@ std::optional<std::string> GtkPlatform::watch_global_keys(std::vector<std::strin
   return std::nullopt;
 }
 
+void GtkPlatform::unwatch_global_keys() {
+  impl_->key_watcher.reset();
+}
+
 void GtkPlatform::read_clipboard_text(std::function<void(std::optional<std::string>)> done) {
   gtk_clipboard_request_text(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD), on_clipboard_text,
                              new TextAnswer(std::move(done)));

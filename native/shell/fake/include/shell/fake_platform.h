@@ -97,6 +97,8 @@ public:
   // Input
   // Recorded as "watch_global_keys <keys joined by blanks>"; press_global_key() feeds it.
   std::optional<std::string> watch_global_keys(std::vector<std::string> keys, GlobalKeyHandler on_key) override;
+  // Recorded as "unwatch_global_keys"; press_global_key() then finds nothing watching.
+  void unwatch_global_keys() override;
   // Answers, as a posted task, with what set_clipboard_text() put there.
   void read_clipboard_text(std::function<void(std::optional<std::string>)> done) override;
 

@@ -82,6 +82,7 @@ public:
 
   // Input
   std::optional<std::string> watch_global_keys(std::vector<std::string> keys, GlobalKeyHandler on_key) override;
+  void unwatch_global_keys() override;
   void read_clipboard_text(std::function<void(std::optional<std::string>)> done) override;
 
   // Trays
