@@ -17,7 +17,7 @@
 namespace shell {
 
 // A platform without a display: it keeps each window's state, records every operation as a
-// line ("show welcome", "eval main ..."), and lets a test raise what a user or a page does.
+// line ("show start", "eval main ..."), and lets a test raise what a user or a page does.
 class FakePlatform final : public Platform {
 public:
   struct Window {

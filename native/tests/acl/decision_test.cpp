@@ -13,8 +13,8 @@
 namespace shell {
 namespace {
 
-const std::filesystem::path app_dir = SHELL_ACL_APP_DIR;
-const std::filesystem::path data_dir = std::filesystem::path(SHELL_TEST_DATA) / "acl";
+const std::filesystem::path app_dir = ACL_NATIVE_DIR;
+const std::filesystem::path data_dir = ACL_TEST_DATA;
 
 const AccessTable& app_table(bool dev) {
   static const auto resolve = [](bool d) {

@@ -1,5 +1,6 @@
-// The application's real permission files, resolved with the default settings and checked against
-// the documented figures with the development origins, and what follows from them without.
+// The application's permission files, resolved with fixed build settings: which commands each
+// kind of caller gets in which windows, counted grant by grant, in a development-built table and
+// what of it a release table keeps.
 
 #include <gtest/gtest.h>
 
@@ -15,8 +16,8 @@ const shell::AccessTable& compiled_app_table();
 namespace shell {
 namespace {
 
-const std::filesystem::path app_dir = SHELL_ACL_APP_DIR;
-const std::filesystem::path data_dir = std::filesystem::path(SHELL_TEST_DATA) / "acl";
+const std::filesystem::path app_dir = ACL_NATIVE_DIR;
+const std::filesystem::path data_dir = ACL_TEST_DATA;
 
 AclSources app_sources() {
   AclSources s;
@@ -99,7 +100,7 @@ Totals totals(const AccessTable& t) {
   return out;
 }
 
-TEST(AclAppTable, FiguresOfPart2102WithDevelopmentOrigins) {
+TEST(AclAppTable, EveryGrantOfADevelopmentBuiltTable) {
   const AccessTable t = app_table(true);
   EXPECT_TRUE(t.check_app_commands);
   EXPECT_EQ(t.allowed.size(), 174u);
@@ -177,7 +178,7 @@ TEST(AclAppTable, FiguresOfPart2102WithDevelopmentOrigins) {
   EXPECT_EQ(n.remote, 1082u);
 }
 
-TEST(AclAppTable, AllowedPluginCommandsArePart2102s) {
+TEST(AclAppTable, AllowedPluginCommandsAreExactlyTheListedOnes) {
   const std::map<std::string, std::vector<std::string>> expected = {
       {"app",
        {"bundle_type", "default_window_icon", "identifier", "name", "register_listener", "remove_listener",
