@@ -7,8 +7,7 @@ target_compile_definitions(acl_tests PRIVATE ACL_NATIVE_DIR="${PROJECT_SOURCE_DI
   ACL_TEST_DATA="${CMAKE_CURRENT_LIST_DIR}/data")
 shell_add_access_table(TARGET acl_tests FUNCTION acl_test::compiled_app_table
   APP_PERMISSIONS ${PROJECT_SOURCE_DIR}/native/permissions/commands.json
-  CAPABILITIES ${PROJECT_SOURCE_DIR}/native/capabilities/darwin.json
-               ${PROJECT_SOURCE_DIR}/native/capabilities/windows.json
+  CAPABILITIES ${PROJECT_SOURCE_DIR}/native/capabilities/windows.json
                ${PROJECT_SOURCE_DIR}/native/capabilities/translation-webview.json
   SETTINGS_FILE ${CMAKE_CURRENT_LIST_DIR}/data/app-dev.settings.json)
 gtest_discover_tests(acl_tests DISCOVERY_TIMEOUT 60)
