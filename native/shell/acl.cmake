@@ -20,15 +20,14 @@
 #     [SETTINGS_FILE <file>]     # a ready settings file instead of all the settings above
 #     [JSON_OUTPUT <file>])      # also write the table's JSON form, for inspection
 #
-# The resolver knows no variable by name: the three shorthands only spell the variables that the
-# capabilities of native/capabilities use. The application (native/src) calls it with its cache
-# settings:
+# The resolver knows no variable by name: the three shorthands spell the variables that a
+# capability may use for the site it trusts and the update servers. An application calls it
+# with its cache settings:
 #
 #   shell_add_access_table(TARGET app_config FUNCTION app::access_table
-#     APP_PERMISSIONS ${PROJECT_SOURCE_DIR}/native/permissions/commands.json
-#     CAPABILITIES ${PROJECT_SOURCE_DIR}/native/capabilities/darwin.json
-#                  ${PROJECT_SOURCE_DIR}/native/capabilities/windows.json
-#                  ${PROJECT_SOURCE_DIR}/native/capabilities/translation-webview.json
+#     APP_PERMISSIONS ${PROJECT_SOURCE_DIR}/permissions/commands.json
+#     CAPABILITIES ${PROJECT_SOURCE_DIR}/capabilities/main.json
+#                  ${PROJECT_SOURCE_DIR}/capabilities/viewer.json
 #     WEB_ORIGIN ${APP_WEB_ORIGIN}                     # scheme://host[:port], no slash at the end
 #     WEB_DEV_HOST ${APP_WEB_DEV_HOST}                 # a host name
 #     UPDATE_FETCH_ORIGINS "${APP_UPDATE_FETCH_ORIGINS}"  # a list of origins, quoted or not
@@ -38,8 +37,9 @@
 #
 #   namespace app { const shell::AccessTable& access_table(); }
 #
-# In the capability "windows", ${web_origin} is used whole and by its parts
-# ${web_origin.scheme} and ${web_origin.authority}; each update origin gives one scope entry.
+# In a capability, ${web_origin} may be used whole and by its parts ${web_origin.scheme} and
+# ${web_origin.authority}; a list variable such as ${update_fetch_origins} repeats the element
+# that uses it once per value.
 
 add_executable(resolve_acl ${CMAKE_CURRENT_LIST_DIR}/tools/resolve_acl.cpp)
 target_link_libraries(resolve_acl PRIVATE shell_core project_warnings)
@@ -190,16 +190,14 @@ function(shell_add_access_table)
   target_sources(${ARG_TARGET} PRIVATE ${output})
 endfunction()
 
-# The shell's own tests compile two tables with the tool and compare them with the resolver's
-# answer at test time: the small fixture, and the application's real files (their defaults).
+# The shell's own tests compile the small fixture's table with the tool and compare it with the
+# resolver's answer at test time.
 set(_SHELL_ACL_DIR ${CMAKE_CURRENT_LIST_DIR})
 function(_shell_acl_tests)
   if(NOT TARGET shell_tests)
     return()
   endif()
-  get_filename_component(native ${_SHELL_ACL_DIR} DIRECTORY)
   set(data ${_SHELL_ACL_DIR}/tests/data/acl)
-  target_compile_definitions(shell_tests PRIVATE SHELL_ACL_APP_DIR="${native}")
   file(GLOB fixture_manifests CONFIGURE_DEPENDS ${data}/fixture/manifests/*.json)
   file(GLOB fixture_capabilities CONFIGURE_DEPENDS ${data}/fixture/capabilities/*.json)
   shell_add_access_table(TARGET shell_tests FUNCTION acl_test::compiled_fixture_table
@@ -207,10 +205,5 @@ function(_shell_acl_tests)
     MANIFESTS ${fixture_manifests}
     CAPABILITIES ${fixture_capabilities}
     SETTINGS_FILE ${data}/fixture/settings.json)
-  shell_add_access_table(TARGET shell_tests FUNCTION acl_test::compiled_app_table
-    APP_PERMISSIONS ${native}/permissions/commands.json
-    CAPABILITIES ${native}/capabilities/darwin.json ${native}/capabilities/windows.json
-                 ${native}/capabilities/translation-webview.json
-    SETTINGS_FILE ${data}/app-dev.settings.json)
 endfunction()
 cmake_language(DEFER CALL _shell_acl_tests)

@@ -6,6 +6,8 @@ file(GLOB COMMAND_TEST_SOURCES CONFIGURE_DEPENDS
   ${CMAKE_CURRENT_LIST_DIR}/commands/records_*.cpp
   ${CMAKE_CURRENT_LIST_DIR}/app/store_*.cpp)
 list(REMOVE_ITEM APP_TEST_SOURCES ${COMMAND_TEST_SOURCES})
+# The access table's tests are a target of their own (acl/acl.cmake).
+list(FILTER APP_TEST_SOURCES EXCLUDE REGEX "/acl/[^/]*$")
 add_executable(app_tests ${APP_TEST_SOURCES})
 target_include_directories(app_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR})
 target_link_libraries(app_tests PRIVATE zarevo_app shell_fake GTest::gtest GTest::gtest_main project_warnings)

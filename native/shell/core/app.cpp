@@ -65,13 +65,21 @@ App::App(AppConfig config, Platform& platform, const AccessTable& access, AppOpt
   platform_.set_events(this);
 }
 
-App::~App() { platform_.set_events(nullptr); }
+App::~App() {
+  platform_.set_events(nullptr);
+}
 
-void App::set_command_handler(CommandHandler handler) { commands_ = std::move(handler); }
+void App::set_command_handler(CommandHandler handler) {
+  commands_ = std::move(handler);
+}
 
-void App::add_plugin(Plugin plugin) { plugins_.push_back(std::move(plugin)); }
+void App::add_plugin(Plugin plugin) {
+  plugins_.push_back(std::move(plugin));
+}
 
-void App::set_setup(std::function<void(App&)> setup) { setup_ = std::move(setup); }
+void App::set_setup(std::function<void(App&)> setup) {
+  setup_ = std::move(setup);
+}
 
 void App::on_window_event(std::function<void(const WindowEvent&)> handler) {
   window_handlers_.push_back(std::move(handler));
@@ -93,19 +101,29 @@ void App::on_document_gone(std::function<void(const std::string& label)> gone) {
     if (event.kind == WindowEventKind::Destroyed) gone(event.label);
   });
 }
-void App::on_menu_event(std::function<void(const MenuEvent&)> handler) { menu_handlers_.push_back(std::move(handler)); }
+void App::on_menu_event(std::function<void(const MenuEvent&)> handler) {
+  menu_handlers_.push_back(std::move(handler));
+}
 
-void App::on_tray_event(std::function<void(const TrayEvent&)> handler) { tray_handlers_.push_back(std::move(handler)); }
+void App::on_tray_event(std::function<void(const TrayEvent&)> handler) {
+  tray_handlers_.push_back(std::move(handler));
+}
 
-void App::reserve_event_prefix(std::string prefix) { reserved_prefixes_.push_back(std::move(prefix)); }
+void App::reserve_event_prefix(std::string prefix) {
+  reserved_prefixes_.push_back(std::move(prefix));
+}
 
-int App::run() { return platform_.run(); }
+int App::run() {
+  return platform_.run();
+}
 
 void App::request_exit(int code) {
   if (ask_exit_handlers(code, ExitOrigin::Application)) platform_.quit(code);
 }
 
-void App::exit(int code) { platform_.quit(code); }
+void App::exit(int code) {
+  platform_.quit(code);
+}
 
 std::string App::local_url(std::string_view path) const {
   const std::string base = config_.dev_url.empty() ? config_.local.origin() : config_.dev_url;
@@ -124,15 +142,14 @@ bool App::is_local_url(std::string_view url) const {
 }
 
 std::string App::page_scripts_for(const WindowConfig& window) const {
-  const Json meta = {{"currentWindow", {{"label", window.label}}},
-                     {"currentWebview", {{"label", window.label}}}};
+  const Json meta = {{"currentWindow", {{"label", window.label}}}, {"currentWebview", {{"label", window.label}}}};
   const auto& sources = page_script_sources();
   std::string script = sources.at("core") + "(" + dump(meta) + ", " + dump(dispatch_key()) + ");\n";
   for (const auto& plugin : plugins_) {
     if (plugin.script.empty()) continue;
     // One plugin's broken script must not take the others down.
-    script += "try {\n" + plugin.script + "\n} catch (e) { console.error('page script of " +
-              plugin.name + " failed', e); }\n";
+    script += "try {\n" + plugin.script + "\n} catch (e) { console.error('page script of " + plugin.name +
+              " failed', e); }\n";
   }
   return script;
 }
@@ -161,8 +178,10 @@ void App::on_ready() {
   // The windows shown at start come first and load at once; the hidden ones load after the
   // first page has finished, so that nothing delays the first window.
   std::vector<const WindowConfig*> order;
-  for (const auto& w : config_.windows) if (w.visible) order.push_back(&w);
-  for (const auto& w : config_.windows) if (!w.visible) order.push_back(&w);
+  for (const auto& w : config_.windows)
+    if (w.visible) order.push_back(&w);
+  for (const auto& w : config_.windows)
+    if (!w.visible) order.push_back(&w);
   for (const WindowConfig* w : order) {
     WindowSpec spec = spec_for(*w);
     spec.config.visible = false;
@@ -229,7 +248,9 @@ void App::on_theme_changed(const std::string& label, Theme theme) {
   for (auto& handler : window_handlers_) handler(event);
 }
 
-bool App::on_exit_requested(int code) { return ask_exit_handlers(code, ExitOrigin::System); }
+bool App::on_exit_requested(int code) {
+  return ask_exit_handlers(code, ExitOrigin::System);
+}
 
 bool App::ask_exit_handlers(int code, ExitOrigin origin) {
   ExitRequest request{code, false, origin};
@@ -299,8 +320,8 @@ void App::run_command(Invocation& call) {
   if (auto split = split_plugin_key(key)) {
     std::tie(plugin_name, command_name) = *split;
     if (plugin_name == kEventPlugin) {
-      event_command = command_name == "listen" || command_name == "unlisten" || command_name == "emit" ||
-                      command_name == "emit_to";
+      event_command =
+          command_name == "listen" || command_name == "unlisten" || command_name == "emit" || command_name == "emit_to";
     }
     for (const auto& plugin : plugins_) {
       if (plugin.name != plugin_name) continue;
@@ -315,8 +336,7 @@ void App::run_command(Invocation& call) {
     return;
   }
 
-  const AccessDecision decision =
-      decide(access_, {key, caller.window, caller.webview, caller.local, caller.url});
+  const AccessDecision decision = decide(access_, {key, caller.window, caller.webview, caller.local, caller.url});
   if (!decision.allowed) {
     call.reject("Command " + key + " not allowed by ACL");
     return;
@@ -448,11 +468,6 @@ void App::deliver(const Event& event) {
     if (l.target && event.target && *l.target != *event.target) continue;
     l.handler(event);
   }
-}
-
-bool Platform::has_window(const std::string& label) const {
-  const auto labels = window_labels();
-  return std::find(labels.begin(), labels.end(), label) != labels.end();
 }
 
 }  // namespace shell

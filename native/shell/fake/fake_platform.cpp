@@ -53,6 +53,9 @@ bool FakePlatform::create_window(const WindowSpec& spec) {
   w.skip_taskbar = spec.config.skip_taskbar;
   w.closable = spec.config.closable;
   w.resizable = spec.config.resizable;
+  w.shadow = spec.config.shadow;
+  w.focus_on_map = spec.config.focus;
+  w.title_bar_style = spec.config.title_bar_style;
   w.title = spec.config.title;
   w.size = {spec.config.width, spec.config.height};
   w.url = spec.load_now ? spec.url : "";
@@ -91,11 +94,18 @@ FakePlatform::Window* FakePlatform::window(const std::string& label) {
   return it == windows_.end() ? nullptr : &it->second;
 }
 
-bool FakePlatform::show(const std::string& label) { return op("show", label, [](Window& w) { w.visible = true; }); }
-bool FakePlatform::hide(const std::string& label) {
-  return op("hide", label, [](Window& w) { w.visible = false; w.focused = false; });
+bool FakePlatform::show(const std::string& label) {
+  return op("show", label, [](Window& w) { w.visible = true; });
 }
-bool FakePlatform::focus(const std::string& label) { return op("focus", label, [](Window& w) { w.focused = true; }); }
+bool FakePlatform::hide(const std::string& label) {
+  return op("hide", label, [](Window& w) {
+    w.visible = false;
+    w.focused = false;
+  });
+}
+bool FakePlatform::focus(const std::string& label) {
+  return op("focus", label, [](Window& w) { w.focused = true; });
+}
 bool FakePlatform::unminimize(const std::string& label) {
   return op("unminimize", label, [](Window& w) { w.minimized = false; });
 }
@@ -156,8 +166,12 @@ std::optional<Size> FakePlatform::outer_size(const std::string& label) const {
 bool FakePlatform::set_position(const std::string& label, Point logical) {
   return op("position", label, [&](Window& w) { w.position = {logical.x * w.scale, logical.y * w.scale}; });
 }
-bool FakePlatform::center(const std::string& label) { return op("center", label, [](Window&) {}); }
-bool FakePlatform::start_dragging(const std::string& label) { return op("drag", label, [](Window&) {}); }
+bool FakePlatform::center(const std::string& label) {
+  return op("center", label, [](Window&) {});
+}
+bool FakePlatform::start_dragging(const std::string& label) {
+  return op("drag", label, [](Window&) {});
+}
 std::optional<std::string> FakePlatform::title(const std::string& label) const {
   const auto it = windows_.find(label);
   if (it == windows_.end()) return std::nullopt;
@@ -433,6 +447,11 @@ std::optional<std::string> FakePlatform::watch_global_keys(std::vector<std::stri
   if (watch_failure_) return watch_failure_;
   key_watcher_ = std::move(on_key);
   return std::nullopt;
+}
+
+void FakePlatform::unwatch_global_keys() {
+  record("unwatch_global_keys");
+  key_watcher_ = nullptr;
 }
 
 bool FakePlatform::press_global_key(const GlobalKey& key) {

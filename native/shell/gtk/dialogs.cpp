@@ -7,15 +7,17 @@
 #include <memory>
 #include <utility>
 
+#include "backend.h"
 #include "shell/gtk_platform.h"
-#include "window_state.h"
 
 namespace shell {
 
 namespace {
 
 // GTK's own translations of its button labels.
-const char* gtk_text(const char* text) { return g_dgettext("gtk30", text); }
+const char* gtk_text(const char* text) {
+  return g_dgettext("gtk30", text);
+}
 
 // A page's label is shown as written: an underscore is no mnemonic marker.
 std::string literal_label(const std::string& text) {
@@ -28,7 +30,7 @@ std::string literal_label(const std::string& text) {
 }
 
 // A dialog modal to a hidden window would be placed over nothing; it then stands alone.
-GtkWindow* parent_window(const GtkPlatform::Impl& impl, const std::string& label) {
+GtkWindow* parent_window(const GtkBackend& impl, const std::string& label) {
   if (label.empty()) return nullptr;
   NativeWindow* w = impl.find(label);
   if (!w || !gtk_widget_get_visible(w->window)) return nullptr;
@@ -59,9 +61,12 @@ using PendingOpen = Pending<OpenAnswer, std::vector<std::string>>;
 
 GtkMessageType message_type(MessageKind kind) {
   switch (kind) {
-    case MessageKind::Info: return GTK_MESSAGE_INFO;
-    case MessageKind::Warning: return GTK_MESSAGE_WARNING;
-    case MessageKind::Error: return GTK_MESSAGE_ERROR;
+    case MessageKind::Info:
+      return GTK_MESSAGE_INFO;
+    case MessageKind::Warning:
+      return GTK_MESSAGE_WARNING;
+    case MessageKind::Error:
+      return GTK_MESSAGE_ERROR;
   }
   return GTK_MESSAGE_INFO;
 }
@@ -92,8 +97,8 @@ std::string start_folder(const FileDialog& dialog) {
   return g_get_home_dir();
 }
 
-GtkFileChooserNative* file_chooser(const GtkPlatform::Impl& impl, const FileDialog& dialog,
-                                   GtkFileChooserAction action, const char* fallback_title) {
+GtkFileChooserNative* file_chooser(const GtkBackend& impl, const FileDialog& dialog, GtkFileChooserAction action,
+                                   const char* fallback_title) {
   const std::string title = dialog.title.empty() ? fallback_title : dialog.title;
   GtkFileChooserNative* native =
       gtk_file_chooser_native_new(title.c_str(), parent_window(impl, dialog.parent), action, nullptr, nullptr);
@@ -147,14 +152,13 @@ void GtkPlatform::show_message(const MessageDialog& d, MessageAnswer done) {
     gtk_dialog_add_button(dialog, d.cancel_label.empty() ? gtk_text("_Cancel") : literal_label(d.cancel_label).c_str(),
                           GTK_RESPONSE_CANCEL);
   }
-  GtkWidget* ok =
-      gtk_dialog_add_button(dialog, d.ok_label.empty() ? gtk_text("_OK") : literal_label(d.ok_label).c_str(),
-                            GTK_RESPONSE_OK);
+  GtkWidget* ok = gtk_dialog_add_button(
+      dialog, d.ok_label.empty() ? gtk_text("_OK") : literal_label(d.ok_label).c_str(), GTK_RESPONSE_OK);
   // Enter means OK, as in a browser's own dialogs; Escape and the close button cancel.
   gtk_dialog_set_default_response(dialog, GTK_RESPONSE_OK);
   gtk_widget_grab_focus(ok);
-  g_signal_connect_data(widget, "response", G_CALLBACK(on_message_response),
-                        new PendingMessage{std::move(done), false}, &PendingMessage::release, GConnectFlags{});
+  g_signal_connect_data(widget, "response", G_CALLBACK(on_message_response), new PendingMessage{std::move(done), false},
+                        &PendingMessage::release, GConnectFlags{});
   gtk_widget_show(widget);
   guint32 time = gtk_get_current_event_time();
   if (time == GDK_CURRENT_TIME) {
@@ -175,8 +179,7 @@ void GtkPlatform::show_save_dialog(const FileDialog& dialog, SaveAnswer done) {
 
 void GtkPlatform::show_open_dialog(const FileDialog& dialog, OpenAnswer done) {
   const auto action = dialog.directory ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER : GTK_FILE_CHOOSER_ACTION_OPEN;
-  GtkFileChooserNative* native =
-      file_chooser(*impl_, dialog, action, dialog.directory ? "Open Folder" : "Open File");
+  GtkFileChooserNative* native = file_chooser(*impl_, dialog, action, dialog.directory ? "Open Folder" : "Open File");
   gtk_file_chooser_set_select_multiple(GTK_FILE_CHOOSER(native), dialog.multiple);
   g_signal_connect_data(native, "response", G_CALLBACK(on_open_response), new PendingOpen{std::move(done), {}},
                         &PendingOpen::release, GConnectFlags{});

@@ -6,8 +6,8 @@
 
 #include <memory>
 
+#include "backend.h"
 #include "shell/gtk_platform.h"
-#include "window_state.h"
 
 namespace shell {
 
@@ -28,6 +28,10 @@ std::optional<std::string> GtkPlatform::watch_global_keys(std::vector<std::strin
   impl_->key_watcher = KeyWatcher::start(std::move(keys), std::move(on_key), error);
   if (!impl_->key_watcher) return error;
   return std::nullopt;
+}
+
+void GtkPlatform::unwatch_global_keys() {
+  impl_->key_watcher.reset();
 }
 
 void GtkPlatform::read_clipboard_text(std::function<void(std::optional<std::string>)> done) {

@@ -1,8 +1,6 @@
 #include "key_watcher.h"
 
 #include <poll.h>
-#include <sys/eventfd.h>
-#include <unistd.h>
 
 #include <X11/Xlib.h>
 #include <X11/Xproto.h>
@@ -10,7 +8,8 @@
 
 #include <array>
 #include <cstdint>
-#include <thread>
+
+#include "stoppable_thread.h"
 
 namespace shell {
 
@@ -20,15 +19,15 @@ struct KeyWatcher::State {
   Display* control = nullptr;  // context set-up and keyboard mapping
   Display* data = nullptr;     // given over to the recorded events
   XRecordContext context = 0;
-  int wake_fd = -1;
   std::array<int, 256> key_of_code{};
-  std::thread thread;
+  std::unique_ptr<StoppableThread> thread;
 
   ~State() {
+    // The thread uses both displays and the handler until it has ended.
+    thread.reset();
     if (context) XRecordFreeContext(control, context);
     if (data) XCloseDisplay(data);
     if (control) XCloseDisplay(control);
-    if (wake_fd >= 0) close(wake_fd);
   }
 
   // Keycodes follow the keyboard mapping, which programs (xdotool among them) may change.
@@ -64,10 +63,9 @@ struct KeyWatcher::State {
     XRecordFreeData(record);
   }
 
-  void run() {
-    std::array<pollfd, 3> fds{{{ConnectionNumber(data), POLLIN, 0},
-                               {ConnectionNumber(control), POLLIN, 0},
-                               {wake_fd, POLLIN, 0}}};
+  void run(int wake_fd) {
+    std::array<pollfd, 3> fds{
+        {{ConnectionNumber(data), POLLIN, 0}, {ConnectionNumber(control), POLLIN, 0}, {wake_fd, POLLIN, 0}}};
     for (;;) {
       XRecordProcessReplies(data);
       while (XPending(control) > 0) {
@@ -92,11 +90,6 @@ std::unique_ptr<KeyWatcher> KeyWatcher::start(std::vector<std::string> keys, Glo
   auto state = std::make_unique<State>();
   state->on_key = std::move(on_key);
   for (const auto& name : keys) state->keysyms.push_back(XStringToKeysym(name.c_str()));
-  state->wake_fd = eventfd(0, EFD_CLOEXEC);
-  if (state->wake_fd < 0) {
-    error = "no event descriptor for the key watcher";
-    return nullptr;
-  }
   state->control = XOpenDisplay(nullptr);
   state->data = state->control ? XOpenDisplay(nullptr) : nullptr;
   if (!state->data) {
@@ -130,24 +123,18 @@ std::unique_ptr<KeyWatcher> KeyWatcher::start(std::vector<std::string> keys, Glo
     return nullptr;
   }
   State* s = state.get();
-  state->thread = std::thread([s] {
-    pthread_setname_np(pthread_self(), "key-watcher");
-    s->run();
-  });
+  state->thread = StoppableThread::start(
+      "key-watcher", [s](int wake_fd) { s->run(wake_fd); }, error);
+  if (!state->thread) {
+    XRecordDisableContext(state->control, state->context);
+    XSync(state->control, False);
+    return nullptr;
+  }
   return std::unique_ptr<KeyWatcher>(new KeyWatcher(std::move(state)));
 }
 
 KeyWatcher::KeyWatcher(std::unique_ptr<State> state) : state_(std::move(state)) {}
 
-KeyWatcher::~KeyWatcher() {
-  const std::uint64_t one = 1;
-  if (write(state_->wake_fd, &one, sizeof one) < 0) {
-    // Nothing else can wake the thread; leave it to the end of the process.
-    state_->thread.detach();
-    (void)state_.release();
-    return;
-  }
-  state_->thread.join();
-}
+KeyWatcher::~KeyWatcher() = default;
 
 }  // namespace shell

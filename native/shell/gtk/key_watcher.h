@@ -15,8 +15,8 @@ class KeyWatcher {
 public:
   // Opens the display named by DISPLAY and starts watching; none, with `error` set, when the
   // display or its RECORD extension cannot be had.
-  static std::unique_ptr<KeyWatcher> start(std::vector<std::string> keys, GlobalKeyHandler on_key,
-                                           std::string& error);
+  static std::unique_ptr<KeyWatcher> start(std::vector<std::string> keys, GlobalKeyHandler on_key, std::string& error);
+  // Stops the thread and waits for it: no handler runs once this returns.
   ~KeyWatcher();
   KeyWatcher(const KeyWatcher&) = delete;
   KeyWatcher& operator=(const KeyWatcher&) = delete;

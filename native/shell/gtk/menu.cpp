@@ -5,8 +5,8 @@
 
 #include <string>
 
+#include "backend.h"
 #include "shell/gtk_platform.h"
-#include "window_state.h"
 
 namespace shell {
 
@@ -16,23 +16,31 @@ constexpr const char* kEntryId = "shell-menu-id";
 
 // What one clicked entry does; owned by its widget's signal connection.
 struct EntryAction {
-  GtkPlatform::Impl* impl = nullptr;
+  GtkBackend* impl = nullptr;
   NativeWindow* window = nullptr;  // edit entries only
   std::string id;
   bool edit = false;
   EditCommand command = EditCommand::Copy;
 };
 
-void free_action(gpointer data, GClosure*) { delete static_cast<EntryAction*>(data); }
+void free_action(gpointer data, GClosure*) {
+  delete static_cast<EntryAction*>(data);
+}
 
 const char* editing_command(EditCommand command) {
   switch (command) {
-    case EditCommand::Undo: return WEBKIT_EDITING_COMMAND_UNDO;
-    case EditCommand::Redo: return WEBKIT_EDITING_COMMAND_REDO;
-    case EditCommand::Cut: return WEBKIT_EDITING_COMMAND_CUT;
-    case EditCommand::Copy: return WEBKIT_EDITING_COMMAND_COPY;
-    case EditCommand::Paste: return WEBKIT_EDITING_COMMAND_PASTE;
-    case EditCommand::SelectAll: return WEBKIT_EDITING_COMMAND_SELECT_ALL;
+    case EditCommand::Undo:
+      return WEBKIT_EDITING_COMMAND_UNDO;
+    case EditCommand::Redo:
+      return WEBKIT_EDITING_COMMAND_REDO;
+    case EditCommand::Cut:
+      return WEBKIT_EDITING_COMMAND_CUT;
+    case EditCommand::Copy:
+      return WEBKIT_EDITING_COMMAND_COPY;
+    case EditCommand::Paste:
+      return WEBKIT_EDITING_COMMAND_PASTE;
+    case EditCommand::SelectAll:
+      return WEBKIT_EDITING_COMMAND_SELECT_ALL;
   }
   return WEBKIT_EDITING_COMMAND_COPY;
 }
@@ -40,12 +48,18 @@ const char* editing_command(EditCommand command) {
 // GTK's own wording, translated by its catalogue, with its mnemonics.
 const char* edit_label(EditCommand command) {
   switch (command) {
-    case EditCommand::Undo: return g_dgettext("gtk30", "_Undo");
-    case EditCommand::Redo: return g_dgettext("gtk30", "_Redo");
-    case EditCommand::Cut: return g_dgettext("gtk30", "Cu_t");
-    case EditCommand::Copy: return g_dgettext("gtk30", "_Copy");
-    case EditCommand::Paste: return g_dgettext("gtk30", "_Paste");
-    case EditCommand::SelectAll: return g_dgettext("gtk30", "Select _All");
+    case EditCommand::Undo:
+      return g_dgettext("gtk30", "_Undo");
+    case EditCommand::Redo:
+      return g_dgettext("gtk30", "_Redo");
+    case EditCommand::Cut:
+      return g_dgettext("gtk30", "Cu_t");
+    case EditCommand::Copy:
+      return g_dgettext("gtk30", "_Copy");
+    case EditCommand::Paste:
+      return g_dgettext("gtk30", "_Paste");
+    case EditCommand::SelectAll:
+      return g_dgettext("gtk30", "Select _All");
   }
   return "";
 }
@@ -80,7 +94,7 @@ void show_accelerator(GtkWidget* item, const std::string& text) {
   }
 }
 
-GtkWidget* make_entry(const MenuEntry& entry, GtkPlatform::Impl* impl, NativeWindow* window) {
+GtkWidget* make_entry(const MenuEntry& entry, GtkBackend* impl, NativeWindow* window) {
   if (entry.kind == MenuEntry::Kind::Separator) return gtk_separator_menu_item_new();
 
   GtkWidget* item = nullptr;
@@ -101,14 +115,16 @@ GtkWidget* make_entry(const MenuEntry& entry, GtkPlatform::Impl* impl, NativeWin
 
   auto* action = new EntryAction{impl, window, entry.id, entry.kind == MenuEntry::Kind::Edit, entry.edit};
   g_signal_connect_data(item, "activate", G_CALLBACK(on_activate), action, free_action, GConnectFlags{});
-  const std::string accelerator =
-      entry.accelerator.empty() && entry.kind == MenuEntry::Kind::Edit ? std::string(edit_accelerator(entry.edit))
-                                                                       : entry.accelerator;
+  const std::string accelerator = entry.accelerator.empty() && entry.kind == MenuEntry::Kind::Edit
+                                      ? std::string(edit_accelerator(entry.edit))
+                                      : entry.accelerator;
   if (!accelerator.empty()) show_accelerator(item, accelerator);
   return item;
 }
 
-const char* entry_id(GtkWidget* item) { return static_cast<const char*>(g_object_get_data(G_OBJECT(item), kEntryId)); }
+const char* entry_id(GtkWidget* item) {
+  return static_cast<const char*>(g_object_get_data(G_OBJECT(item), kEntryId));
+}
 
 // As find_menu_entry: the shell's own entries first, then those of each submenu in order.
 GtkWidget* find_widget(GtkMenuShell* shell, const std::string& id) {
@@ -129,7 +145,7 @@ GtkWidget* find_widget(GtkMenuShell* shell, const std::string& id) {
 
 }  // namespace
 
-void fill_menu(GtkMenuShell* shell, const Menu& menu, GtkPlatform::Impl* impl, NativeWindow* window) {
+void fill_menu(GtkMenuShell* shell, const Menu& menu, GtkBackend* impl, NativeWindow* window) {
   for (const auto& entry : menu) gtk_menu_shell_append(shell, make_entry(entry, impl, window));
 }
 

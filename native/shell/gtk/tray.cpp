@@ -9,14 +9,14 @@
 #include <cstdio>
 #include <string>
 
+#include "backend.h"
 #include "shell/gtk_platform.h"
-#include "window_state.h"
 
 namespace shell {
 
 struct NativeTray {
   std::string id;
-  GtkPlatform::Impl* impl = nullptr;
+  GtkBackend* impl = nullptr;
   AppIndicator* indicator = nullptr;
   GtkWidget* menu = nullptr;
   // Indicators have no double click: their secondary activation (a middle click) activates
@@ -53,7 +53,7 @@ void keep_unexported(DbusmenuMenuitem* item, const gchar* property, GVariant* va
 }
 
 void on_secondary_activate(GtkMenuItem*, NativeTray* tray) {
-  GtkPlatform::Impl* impl = tray->impl;
+  GtkBackend* impl = tray->impl;
   const std::string id = tray->id;
   impl->platform->post([impl, id] {
     if (impl->events) impl->events->on_tray_activated(id);
@@ -82,7 +82,7 @@ void install_menu(NativeTray* tray, const Menu& menu) {
 
 }  // namespace
 
-void GtkPlatform::Impl::remove_trays() {
+void GtkBackend::remove_trays() {
   for (auto& [id, tray] : trays) {
     app_indicator_set_status(tray->indicator, APP_INDICATOR_STATUS_PASSIVE);
     g_object_unref(tray->indicator);
@@ -98,27 +98,29 @@ bool GtkPlatform::create_tray(const TraySpec& spec) {
   tray->id = spec.id;
   tray->impl = impl_.get();
   // Also the icon's name, which no icon theme uses.
-  const std::string name = (impl_->options.app_id.empty() ? std::string("shell") : impl_->options.app_id) + "-" + spec.id;
+  const std::string name =
+      (impl_->options.app_id.empty() ? std::string("shell") : impl_->options.app_id) + "-" + spec.id;
   const std::string& folder = impl_->options.runtime_dir;
   if (!spec.icon.empty() && !folder.empty()) {
     const std::string path = folder + "/" + name + ".png";
     if (write_icon(folder, path, spec.icon)) tray->icon_file = path;
   }
-  tray->indicator = tray->icon_file.empty()
-                        ? app_indicator_new(name.c_str(), "application-x-executable",
-                                            APP_INDICATOR_CATEGORY_APPLICATION_STATUS)
-                        : app_indicator_new_with_path(name.c_str(), name.c_str(),
-                                                      APP_INDICATOR_CATEGORY_APPLICATION_STATUS, folder.c_str());
+  tray->indicator =
+      tray->icon_file.empty()
+          ? app_indicator_new(name.c_str(), "application-x-executable", APP_INDICATOR_CATEGORY_APPLICATION_STATUS)
+          : app_indicator_new_with_path(name.c_str(), name.c_str(), APP_INDICATOR_CATEGORY_APPLICATION_STATUS,
+                                        folder.c_str());
   if (!spec.title.empty()) app_indicator_set_title(tray->indicator, spec.title.c_str());
   // An indicator without a menu is not exported at all.
   install_menu(tray.get(), {});
-  app_indicator_set_status(tray->indicator,
-                           spec.visible ? APP_INDICATOR_STATUS_ACTIVE : APP_INDICATOR_STATUS_PASSIVE);
+  app_indicator_set_status(tray->indicator, spec.visible ? APP_INDICATOR_STATUS_ACTIVE : APP_INDICATOR_STATUS_PASSIVE);
   impl_->trays.emplace(spec.id, std::move(tray));
   return true;
 }
 
-bool GtkPlatform::has_tray(const std::string& id) const { return impl_->trays.contains(id); }
+bool GtkPlatform::has_tray(const std::string& id) const {
+  return impl_->trays.contains(id);
+}
 
 bool GtkPlatform::set_tray_menu(const std::string& id, const Menu& menu) {
   const auto it = impl_->trays.find(id);

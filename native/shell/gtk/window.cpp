@@ -8,8 +8,10 @@
 #include <cmath>
 #include <cstdio>
 
+#include "backend.h"
+#include "channel.h"
+#include "frame.h"
 #include "shell/gtk_platform.h"
-#include "window_state.h"
 
 namespace shell {
 
@@ -20,14 +22,19 @@ constexpr gint64 kCrashWindowUs = 30 * G_USEC_PER_SEC;
 
 const char* reason_text(WebKitWebProcessTerminationReason reason) {
   switch (reason) {
-    case WEBKIT_WEB_PROCESS_CRASHED: return "crashed";
-    case WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT: return "exceeded its memory limit";
-    case WEBKIT_WEB_PROCESS_TERMINATED_BY_API: return "was ended";
+    case WEBKIT_WEB_PROCESS_CRASHED:
+      return "crashed";
+    case WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT:
+      return "exceeded its memory limit";
+    case WEBKIT_WEB_PROCESS_TERMINATED_BY_API:
+      return "was ended";
   }
   return "ended";
 }
 
-void on_destroy(GtkWidget*, NativeWindow* w) { w->impl->forget(w); }
+void on_destroy(GtkWidget*, NativeWindow* w) {
+  w->impl->forget(w);
+}
 
 gboolean on_delete(GtkWidget*, GdkEvent*, NativeWindow* w) {
   PlatformEvents* events = w->impl->events;
@@ -46,10 +53,17 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, NativeWindow* w
   const char* uri = webkit_web_view_get_uri(view);
   const std::string url = uri ? uri : "";
   switch (event) {
-    case WEBKIT_LOAD_STARTED: events->on_page_load(w->label, url, LoadPhase::Started); break;
-    case WEBKIT_LOAD_COMMITTED: events->on_page_load(w->label, url, LoadPhase::Committed); break;
-    case WEBKIT_LOAD_FINISHED: events->on_page_load(w->label, url, LoadPhase::Finished); break;
-    case WEBKIT_LOAD_REDIRECTED: break;
+    case WEBKIT_LOAD_STARTED:
+      events->on_page_load(w->label, url, LoadPhase::Started);
+      break;
+    case WEBKIT_LOAD_COMMITTED:
+      events->on_page_load(w->label, url, LoadPhase::Committed);
+      break;
+    case WEBKIT_LOAD_FINISHED:
+      events->on_page_load(w->label, url, LoadPhase::Finished);
+      break;
+    case WEBKIT_LOAD_REDIRECTED:
+      break;
   }
 }
 
@@ -71,10 +85,14 @@ void on_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReaso
 
 // window.close() from the page, or a WebDriver closing the view: a close request like the
 // window's own close button, which the application may turn into hiding.
-void on_view_close(WebKitWebView*, NativeWindow* w) { gtk_window_close(GTK_WINDOW(w->window)); }
+void on_view_close(WebKitWebView*, NativeWindow* w) {
+  gtk_window_close(GTK_WINDOW(w->window));
+}
 
 // Pages open no native windows of their own; the application decides which windows exist.
-GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, NativeWindow*) { return nullptr; }
+GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, NativeWindow*) {
+  return nullptr;
+}
 
 void on_realize(GtkWidget* widget, NativeWindow* w) {
   GdkWindow* gdk = gtk_widget_get_window(widget);
@@ -85,13 +103,14 @@ void on_realize(GtkWidget* widget, NativeWindow* w) {
   if (w->config.minimizable) functions |= GDK_FUNC_MINIMIZE;
   if (w->config.maximizable && w->config.resizable) functions |= GDK_FUNC_MAXIMIZE;
   gdk_window_set_functions(gdk, static_cast<GdkWMFunction>(functions));
+  hint_frame(widget, w->config);
 }
 
 }  // namespace
 
 // WebKit refuses some agents (a comma inside a product token): the view then gets a near form
 // and the web-process extension puts the exact text back into requests and scripts.
-void GtkPlatform::Impl::set_user_agent(WebKitSettings* settings, const std::string& agent) {
+void GtkBackend::set_user_agent(WebKitSettings* settings, const std::string& agent) {
   webkit_settings_set_user_agent(settings, agent.c_str());
   if (agent == webkit_settings_get_user_agent(settings)) return;
   std::string near = agent;
@@ -104,7 +123,7 @@ void GtkPlatform::Impl::set_user_agent(WebKitSettings* settings, const std::stri
   user_agents[near] = agent;
 }
 
-bool GtkPlatform::Impl::create(const WindowSpec& spec) {
+bool GtkBackend::create(const WindowSpec& spec) {
   const WindowConfig& c = spec.config;
   if (windows.contains(c.label)) return false;
 
@@ -116,9 +135,8 @@ bool GtkPlatform::Impl::create(const WindowSpec& spec) {
 
   WebKitUserContentManager* content = webkit_user_content_manager_new();
   for (const auto& script : spec.scripts) {
-    WebKitUserScript* s =
-        webkit_user_script_new(script.source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    WebKitUserScript* s = webkit_user_script_new(script.source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                 WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
     webkit_user_content_manager_add_script(content, s);
     webkit_user_script_unref(s);
   }
@@ -185,7 +203,7 @@ bool GtkPlatform::Impl::create(const WindowSpec& spec) {
   // A box from the start, so that a menu bar can come and go above the view.
   w->box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
   gtk_box_pack_end(GTK_BOX(w->box), GTK_WIDGET(w->view), TRUE, TRUE, 0);
-  gtk_container_add(GTK_CONTAINER(window), w->box);
+  gtk_container_add(GTK_CONTAINER(window), dress_window(gw, w->box, c));
   gtk_widget_show(GTK_WIDGET(w->view));
   gtk_widget_show(w->box);
 
@@ -196,7 +214,7 @@ bool GtkPlatform::Impl::create(const WindowSpec& spec) {
   g_signal_connect(window, "focus-in-event", G_CALLBACK(on_focus), raw);
   g_signal_connect(window, "focus-out-event", G_CALLBACK(on_focus), raw);
   g_signal_connect(w->view, "load-changed", G_CALLBACK(on_load_changed), raw);
-  g_signal_connect(w->view, "user-message-received", G_CALLBACK(&Impl::on_user_message), raw);
+  connect_command_channel(raw);
   g_signal_connect(w->view, "web-process-terminated", G_CALLBACK(on_process_terminated), raw);
   g_signal_connect(w->view, "create", G_CALLBACK(on_create), raw);
   g_signal_connect(w->view, "close", G_CALLBACK(on_view_close), raw);
@@ -209,8 +227,12 @@ bool GtkPlatform::Impl::create(const WindowSpec& spec) {
 
 // --- Platform operations ---------------------------------------------------------------
 
-bool GtkPlatform::create_window(const WindowSpec& spec) { return impl_->create(spec); }
-bool GtkPlatform::destroy_window(const std::string& label) { return impl_->destroy(label); }
+bool GtkPlatform::create_window(const WindowSpec& spec) {
+  return impl_->create(spec);
+}
+bool GtkPlatform::destroy_window(const std::string& label) {
+  return impl_->destroy(label);
+}
 
 std::vector<std::string> GtkPlatform::window_labels() const {
   std::vector<std::string> labels;
@@ -315,7 +337,9 @@ void GtkPlatform::set_app_theme(std::optional<Theme> theme) {
   impl_->apply_app_theme();
 }
 
-Theme GtkPlatform::system_theme() const { return impl_->system_theme->current(); }
+Theme GtkPlatform::system_theme() const {
+  return impl_->system_theme->current();
+}
 
 std::optional<Size> GtkPlatform::screen_size() const {
   GdkDisplay* display = gdk_display_get_default();
@@ -327,7 +351,9 @@ std::optional<Size> GtkPlatform::screen_size() const {
   return Size{static_cast<double>(area.width), static_cast<double>(area.height)};
 }
 
-std::optional<Image> GtkPlatform::default_window_icon() const { return impl_->icon; }
+std::optional<Image> GtkPlatform::default_window_icon() const {
+  return impl_->icon;
+}
 
 std::optional<double> GtkPlatform::scale_factor(const std::string& label) const {
   NativeWindow* w = impl_->find(label);
@@ -377,7 +403,8 @@ bool GtkPlatform::center(const std::string& label) {
   // Placed by hand: a position policy set on an unmapped window is dropped before it maps.
   GdkDisplay* display = gtk_widget_get_display(w->window);
   GdkWindow* gdk = gtk_widget_get_window(w->window);
-  GdkMonitor* monitor = gdk && gtk_widget_get_mapped(w->window) ? gdk_display_get_monitor_at_window(display, gdk) : nullptr;
+  GdkMonitor* monitor =
+      gdk && gtk_widget_get_mapped(w->window) ? gdk_display_get_monitor_at_window(display, gdk) : nullptr;
   if (!monitor) monitor = gdk_display_get_primary_monitor(display);
   if (!monitor) monitor = gdk_display_get_monitor(display, 0);
   if (!monitor) return false;

@@ -2,8 +2,8 @@
 
 #include <gtk/gtk.h>
 
+#include "backend.h"
 #include "shell/gtk_platform.h"
-#include "window_state.h"
 
 namespace shell {
 

@@ -12,9 +12,9 @@ namespace {
 
 AppConfig config() {
   AppConfig c;
-  c.product_name = "Zarevo Didu";
+  c.product_name = "Sample App";
   c.version = "1.10.0";
-  c.identifier = "com.zarevo-plus";
+  c.identifier = "test.sample-app";
   return c;
 }
 
@@ -30,8 +30,8 @@ protected:
 
 TEST_F(AppPluginTest, NamesAndVersionsComeFromTheConfiguration) {
   EXPECT_EQ(call("version").value, "1.10.0");
-  EXPECT_EQ(call("name").value, "Zarevo Didu");
-  EXPECT_EQ(call("identifier").value, "com.zarevo-plus");
+  EXPECT_EQ(call("name").value, "Sample App");
+  EXPECT_EQ(call("identifier").value, "test.sample-app");
   EXPECT_EQ(call("shell_version").value, app::kShellVersion);
   EXPECT_EQ(call("supports_multiple_windows").value, true);
 }
@@ -41,8 +41,11 @@ TEST_F(AppPluginTest, SetAppThemeTakesLightDarkOrNull) {
     bool ok;
     std::optional<Theme> set;
   };
-  const Case cases[] = {{"dark", true, Theme::Dark}, {"light", true, Theme::Light}, {nullptr, true, std::nullopt},
-                        {"Dark", false, {}}, {1, false, {}}};
+  const Case cases[] = {{"dark", true, Theme::Dark},
+                        {"light", true, Theme::Light},
+                        {nullptr, true, std::nullopt},
+                        {"Dark", false, {}},
+                        {1, false, {}}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.theme.dump());
     platform.set_app_theme(Theme::Light);
@@ -73,8 +76,8 @@ TEST_F(AppPluginTest, OrderedPayloadsKeepTheirMemberOrderForPages) {
   OrderedJson payload;
   payload["zqj"] = "desktop";
   payload["area"] = "mau.set";
-  ASSERT_TRUE(app.emit_to_ordered("welcome", "e", payload));
-  const auto delivered = platform.dispatched("welcome");
+  ASSERT_TRUE(app.emit_to_ordered("start", "e", payload));
+  const auto delivered = platform.dispatched("start");
   ASSERT_EQ(delivered.size(), 1u);
   EXPECT_NE(delivered[0].find(R"("payload":{"zqj":"desktop","area":"mau.set"})"), std::string::npos) << delivered[0];
   EXPECT_EQ(Json::parse(delivered[0])["payload"]["area"], "mau.set");  // still one JSON text

@@ -17,11 +17,11 @@ ResolvedGrant grant(CallerOrigin origin, std::vector<std::string> windows) {
   return {std::move(origin), std::move(windows), {}, std::nullopt};
 }
 
-// Local pages and the site may call "hello" and the event commands from "main"/"welcome";
+// Local pages and the site may call "hello" and the event commands from "main"/"start";
 // "plugin:echo|say" is denied to everybody.
 AccessTable test_table() {
   AccessTable t;
-  const std::vector<std::string> windows{"main", "welcome", "capture-*"};
+  const std::vector<std::string> windows{"main", "start", "panel-*"};
   for (const char* key : {"hello", "fail", "plugin:event|listen", "plugin:event|unlisten", "plugin:event|emit",
                           "plugin:event|emit_to", "plugin:echo|back"}) {
     t.allowed[key] = {grant({true, ""}, windows), grant({false, std::string(kSite) + "/**"}, windows)};
@@ -37,15 +37,15 @@ AppConfig test_config() {
   c.version = "1.0.0";
   c.identifier = "test.app";
   c.local = {"app", "localhost"};
-  WindowConfig welcome;
-  welcome.label = "welcome";
-  welcome.url = "/welcome";
-  welcome.visible = true;
+  WindowConfig start;
+  start.label = "start";
+  start.url = "/start";
+  start.visible = true;
   WindowConfig info;
   info.label = "info";
   info.url = "/info";
   info.visible = false;
-  c.windows = {info, welcome};
+  c.windows = {info, start};
   return c;
 }
 
@@ -61,8 +61,9 @@ protected:
     Plugin echo;
     echo.name = "echo";
     echo.script = "window.__echo = 1;";
-    echo.commands = {{"back", [](Invocation& call, const CommandContext&) { call.resolve(std::get<Json>(call.payload())); }},
-                     {"say", [](Invocation& call, const CommandContext&) { call.resolve("said"); }}};
+    echo.commands = {
+        {"back", [](Invocation& call, const CommandContext&) { call.resolve(std::get<Json>(call.payload())); }},
+        {"say", [](Invocation& call, const CommandContext&) { call.resolve("said"); }}};
     app.add_plugin(echo);
   }
 
@@ -84,13 +85,13 @@ Json call(const std::string& cmd, Json payload = Json::object()) {
 TEST_F(AppTest, StartsWithTheVisibleWindowLoadedAndTheOthersDeferredUntilItsPageFinished) {
   app.run();
   ASSERT_EQ(platform.log_lines("create").size(), 2u);
-  EXPECT_EQ(platform.log_lines("create")[0], "create welcome app://localhost/welcome");
+  EXPECT_EQ(platform.log_lines("create")[0], "create start app://localhost/start");
   EXPECT_EQ(platform.log_lines("create")[1], "create info (deferred)");
   EXPECT_TRUE(platform.log_lines("load").empty());
-  EXPECT_EQ(platform.is_visible("welcome"), true);
+  EXPECT_EQ(platform.is_visible("start"), true);
   EXPECT_EQ(platform.is_visible("info"), false);
 
-  platform.finish_load("welcome");
+  platform.finish_load("start");
   EXPECT_EQ(platform.log_lines("load"), std::vector<std::string>{"load app://localhost/info info"});
 }
 
@@ -101,7 +102,7 @@ TEST_F(AppTest, AWindowWithoutATitleIsNamedAfterTheProduct) {
   titled.title = "Own title";
   app.run();
   ASSERT_TRUE(app.create_window(titled));
-  EXPECT_EQ(platform.window("welcome")->spec.config.title, "Test");
+  EXPECT_EQ(platform.window("start")->spec.config.title, "Test");
   EXPECT_EQ(platform.window("titled")->spec.config.title, "Own title");
 }
 
@@ -127,16 +128,19 @@ struct ChannelCase {
 
 TEST_F(AppTest, ChecksInOrderFrameThenNameThenAccessThenHandler) {
   app.run();
-  const std::string local = "app://localhost/welcome";
+  const std::string local = "app://localhost/start";
   const std::vector<ChannelCase> cases = {
       {"allowed local call", call("hello").dump(), local, true, true, "hi"},
       {"allowed remote call", call("hello").dump(), std::string(kSite) + "/x", true, true, "hi"},
       {"subframe", call("hello").dump(), local, false, false, "Command hello not allowed from a frame inside the page"},
-      {"unknown before access", call("no_such").dump(), "https://evil.example/", true, false, "Command no_such not found"},
+      {"unknown before access", call("no_such").dump(), "https://evil.example/", true, false,
+       "Command no_such not found"},
       {"case differs", call("Hello").dump(), local, true, false, "Command Hello not found"},
       {"trailing blank", call("hello ").dump(), local, true, false, "Command hello  not found"},
-      {"unknown plugin command", call("plugin:echo|nope").dump(), local, true, false, "Command plugin:echo|nope not found"},
-      {"foreign origin", call("hello").dump(), "https://evil.example/", true, false, "Command hello not allowed by ACL"},
+      {"unknown plugin command", call("plugin:echo|nope").dump(), local, true, false,
+       "Command plugin:echo|nope not found"},
+      {"foreign origin", call("hello").dump(), "https://evil.example/", true, false,
+       "Command hello not allowed by ACL"},
       {"look-alike of the local origin", call("hello").dump(), "app://localhost.evil/", true, false,
        "Command hello not allowed by ACL"},
       {"local scheme on another port", call("hello").dump(), "app://localhost:8080/", true, false,
@@ -145,11 +149,13 @@ TEST_F(AppTest, ChecksInOrderFrameThenNameThenAccessThenHandler) {
       {"plugin command", call("plugin:echo|back", {{"a", 1}}).dump(), local, true, true, Json{{"a", 1}}},
       {"handler throws", call("fail").dump(), local, true, false, "Command fail failed: boom"},
       {"not json", "{nope", local, true, false, "malformed message: expected a JSON object with a command name"},
-      {"no command", R"({"payload":{}})", local, true, false, "malformed message: expected a JSON object with a command name"},
-      {"command not a string", R"({"cmd":5})", local, true, false, "malformed message: expected a JSON object with a command name"},
+      {"no command", R"({"payload":{}})", local, true, false,
+       "malformed message: expected a JSON object with a command name"},
+      {"command not a string", R"({"cmd":5})", local, true, false,
+       "malformed message: expected a JSON object with a command name"},
   };
   for (const auto& c : cases) {
-    const auto reply = send("welcome", c.message, c.url, c.main_frame);
+    const auto reply = send("start", c.message, c.url, c.main_frame);
     ASSERT_TRUE(reply) << c.name;
     EXPECT_EQ(reply->ok, c.ok) << c.name;
     EXPECT_EQ(reply->value, c.value) << c.name;
@@ -167,11 +173,11 @@ TEST_F(AppTest, AWindowOutsideTheGrantIsRefused) {
 TEST_F(AppTest, TheCallerIsTheNativeSidesNotThePagesClaim) {
   app.run();
   // A page that names another window or claims to be local changes nothing.
-  const Json forged = {{"cmd", "hello"}, {"payload", Json::object()}, {"window", "welcome"}, {"local", true}};
-  send("welcome", forged.dump(), "https://evil.example/");
+  const Json forged = {{"cmd", "hello"}, {"payload", Json::object()}, {"window", "start"}, {"local", true}};
+  send("start", forged.dump(), "https://evil.example/");
   EXPECT_TRUE(calls.empty());
-  send("welcome", call("hello").dump(), "app://localhost/");
-  EXPECT_EQ(calls, std::vector<std::string>{"hello from welcome local"});
+  send("start", call("hello").dump(), "app://localhost/");
+  EXPECT_EQ(calls, std::vector<std::string>{"hello from start local"});
 }
 
 TEST(AppDevelopmentServer, CountsAsLocalOnlyAtItsExactOrigin) {
@@ -186,11 +192,11 @@ TEST(AppDevelopmentServer, CountsAsLocalOnlyAtItsExactOrigin) {
                              inv.resolve();
                            }});
   app.run();
-  EXPECT_EQ(platform.window("welcome")->spec.url, "http://localhost:1420/welcome");
-  EXPECT_TRUE(platform.window("welcome")->spec.local);
+  EXPECT_EQ(platform.window("start")->spec.url, "http://localhost:1420/start");
+  EXPECT_TRUE(platform.window("start")->spec.local);
   for (const char* url : {"http://localhost:1420/setting", "http://localhost:1421/", "https://localhost:1420/",
                           "http://localhost.evil:1420/"}) {
-    platform.send("welcome", call("hello").dump(), url);
+    platform.send("start", call("hello").dump(), url);
   }
   EXPECT_EQ(seen, std::vector<std::string>{"local"});
 }
@@ -200,7 +206,7 @@ TEST_F(AppTest, OversizedMessagesAreRefusedWithoutParsing) {
   AccessTable t = test_table();
   App tiny(test_config(), small, t, AppOptions{64});
   tiny.run();
-  const auto reply = small.send("welcome", call("hello", {{"pad", std::string(100, 'x')}}).dump(), "app://localhost/");
+  const auto reply = small.send("start", call("hello", {{"pad", std::string(100, 'x')}}).dump(), "app://localhost/");
   ASSERT_TRUE(reply);
   EXPECT_FALSE(reply->ok);
   EXPECT_NE(reply->value.get<std::string>().find("over the limit of 64"), std::string::npos);
@@ -213,7 +219,7 @@ TEST_F(AppTest, BytesPayloadsReachTheHandlerAsBytes) {
                              c.resolve();
                            }});
   app.run();
-  send("welcome", R"({"cmd":"hello","bytes":"AAEC/w=="})", "app://localhost/");
+  send("start", R"({"cmd":"hello","bytes":"AAEC/w=="})", "app://localhost/");
   ASSERT_TRUE(seen);
   EXPECT_EQ(*seen, (Bytes{0, 1, 2, 255}));
 }
@@ -221,7 +227,7 @@ TEST_F(AppTest, BytesPayloadsReachTheHandlerAsBytes) {
 TEST_F(AppTest, AnUnansweredCallIsAnsweredWhenDropped) {
   app.set_command_handler({{"hello"}, [](Invocation&) {}});
   app.run();
-  const auto reply = send("welcome", call("hello").dump(), "app://localhost/");
+  const auto reply = send("start", call("hello").dump(), "app://localhost/");
   ASSERT_TRUE(reply);
   EXPECT_FALSE(reply->ok);
   EXPECT_EQ(reply->value, "Command hello ended without an answer");
@@ -233,27 +239,27 @@ TEST_F(AppTest, PageEventsReachPageAndNativeListenersWithTheirSource) {
   app.run();
   std::vector<Event> heard;
   app.listen("ping", [&](const Event& e) { heard.push_back(e); });
-  const auto listened = send("welcome", call("plugin:event|listen", {{"event", "ping"}, {"handler", 7}}).dump(),
-                             "app://localhost/welcome");
+  const auto listened =
+      send("start", call("plugin:event|listen", {{"event", "ping"}, {"handler", 7}}).dump(), "app://localhost/start");
   ASSERT_TRUE(listened && listened->ok);
 
-  const auto emitted = send("welcome", call("plugin:event|emit", {{"event", "ping"}, {"payload", {{"n", 1}}}}).dump(),
+  const auto emitted = send("start", call("plugin:event|emit", {{"event", "ping"}, {"payload", {{"n", 1}}}}).dump(),
                             std::string(kSite) + "/page");
   ASSERT_TRUE(emitted && emitted->ok);
   ASSERT_EQ(heard.size(), 1u);
   EXPECT_FALSE(heard[0].source.native);
-  EXPECT_EQ(heard[0].source.window, "welcome");
+  EXPECT_EQ(heard[0].source.window, "start");
   EXPECT_EQ(heard[0].source.url, std::string(kSite) + "/page");
   EXPECT_FALSE(heard[0].source.local);
   EXPECT_EQ(heard[0].payload, (Json{{"n", 1}}));
 
-  const auto delivered = platform.dispatched("welcome");
+  const auto delivered = platform.dispatched("start");
   ASSERT_EQ(delivered.size(), 1u);
   const Json d = Json::parse(delivered[0]);
   EXPECT_EQ(d["handler"], 7);
   EXPECT_EQ(d["event"], "ping");
   EXPECT_EQ(d["payload"], (Json{{"n", 1}}));
-  EXPECT_EQ(d["source"]["window"], "welcome");
+  EXPECT_EQ(d["source"]["window"], "start");
 }
 
 // The page API drops a delivery without the key its page script was given, so a page's own
@@ -281,15 +287,15 @@ TEST_F(AppTest, EveryDeliveryCarriesTheKeyGivenToThePageApiOnly) {
 
 TEST_F(AppTest, EmitToReachesOnlyTheNamedWindow) {
   app.run();
-  platform.finish_load("welcome");
-  ASSERT_TRUE(send("welcome", call("plugin:event|listen", {{"event", "e"}, {"handler", 1}}).dump(), "app://localhost/"));
+  platform.finish_load("start");
+  ASSERT_TRUE(send("start", call("plugin:event|listen", {{"event", "e"}, {"handler", 1}}).dump(), "app://localhost/"));
   table.allowed["plugin:event|listen"][0].windows.push_back("info");
   ASSERT_TRUE(send("info", call("plugin:event|listen", {{"event", "e"}, {"handler", 2}}).dump(), "app://localhost/"));
   app.emit_to("info", "e", 5);
-  EXPECT_TRUE(platform.dispatched("welcome").empty());
+  EXPECT_TRUE(platform.dispatched("start").empty());
   ASSERT_EQ(platform.dispatched("info").size(), 1u);
   app.emit("e", 6);
-  EXPECT_EQ(platform.dispatched("welcome").size(), 1u);
+  EXPECT_EQ(platform.dispatched("start").size(), 1u);
   EXPECT_EQ(platform.dispatched("info").size(), 2u);
 }
 
@@ -298,8 +304,9 @@ TEST_F(AppTest, ReservedNamesAreForNativeCodeOnly) {
   app.run();
   std::vector<std::string> heard;
   app.listen("deep-link://new-url", [&](const Event& e) { heard.push_back(e.payload.dump()); });
-  const auto reply = send("welcome", call("plugin:event|emit", {{"event", "deep-link://new-url"}, {"payload", "x"}}).dump(),
-                          "app://localhost/");
+  const auto reply =
+      send("start", call("plugin:event|emit", {{"event", "deep-link://new-url"}, {"payload", "x"}}).dump(),
+           "app://localhost/");
   ASSERT_TRUE(reply);
   EXPECT_FALSE(reply->ok);
   EXPECT_TRUE(heard.empty());
@@ -316,35 +323,36 @@ TEST_F(AppTest, BadEventArgumentsAreRefused) {
       {{{"event", "ok"}, {"handler", "1"}}, "invalid args `handler` for command `listen`"},
   };
   for (const auto& [args, text] : cases) {
-    const auto reply = send("welcome", call("plugin:event|listen", args).dump(), "app://localhost/");
+    const auto reply = send("start", call("plugin:event|listen", args).dump(), "app://localhost/");
     ASSERT_TRUE(reply);
     EXPECT_FALSE(reply->ok);
     EXPECT_TRUE(reply->value.get<std::string>().starts_with(text)) << reply->value;
   }
-  const auto no_target = send("welcome", call("plugin:event|emit_to", {{"event", "e"}}).dump(), "app://localhost/");
+  const auto no_target = send("start", call("plugin:event|emit_to", {{"event", "e"}}).dump(), "app://localhost/");
   ASSERT_TRUE(no_target);
   EXPECT_FALSE(no_target->ok);
 }
 
 TEST_F(AppTest, ANewDocumentDropsTheOldDocumentsListeners) {
   app.run();
-  ASSERT_TRUE(send("welcome", call("plugin:event|listen", {{"event", "e"}, {"handler", 1}}).dump(), "app://localhost/"));
-  platform.finish_load("welcome");
+  ASSERT_TRUE(send("start", call("plugin:event|listen", {{"event", "e"}, {"handler", 1}}).dump(), "app://localhost/"));
+  platform.finish_load("start");
   app.emit("e", 1);
-  EXPECT_TRUE(platform.dispatched("welcome").empty());
+  EXPECT_TRUE(platform.dispatched("start").empty());
 }
 
 TEST_F(AppTest, UnlistenStopsDeliveryOnlyForTheCallersWindow) {
   app.run();
-  const auto id = send("welcome", call("plugin:event|listen", {{"event", "e"}, {"handler", 1}}).dump(), "app://localhost/");
+  const auto id =
+      send("start", call("plugin:event|listen", {{"event", "e"}, {"handler", 1}}).dump(), "app://localhost/");
   ASSERT_TRUE(id && id->ok);
   table.allowed["plugin:event|unlisten"][0].windows.push_back("info");
   send("info", call("plugin:event|unlisten", {{"event", "e"}, {"eventId", id->value}}).dump(), "app://localhost/");
   app.emit("e", 1);
-  EXPECT_EQ(platform.dispatched("welcome").size(), 1u);
-  send("welcome", call("plugin:event|unlisten", {{"event", "e"}, {"eventId", id->value}}).dump(), "app://localhost/");
+  EXPECT_EQ(platform.dispatched("start").size(), 1u);
+  send("start", call("plugin:event|unlisten", {{"event", "e"}, {"eventId", id->value}}).dump(), "app://localhost/");
   app.emit("e", 2);
-  EXPECT_EQ(platform.dispatched("welcome").size(), 1u);
+  EXPECT_EQ(platform.dispatched("start").size(), 1u);
 }
 
 // --- windows and exit ------------------------------------------------------------------
@@ -364,8 +372,8 @@ TEST_F(AppTest, CloseAndExitRequestsCanBePrevented) {
   app.run();
   EXPECT_FALSE(platform.user_close("info"));
   EXPECT_TRUE(platform.has_window("info"));
-  EXPECT_TRUE(platform.user_close("welcome"));
-  EXPECT_EQ(destroyed, std::vector<std::string>{"welcome"});
+  EXPECT_TRUE(platform.user_close("start"));
+  EXPECT_EQ(destroyed, std::vector<std::string>{"start"});
 
   EXPECT_FALSE(platform.end_session());
   EXPECT_FALSE(platform.exit_code());

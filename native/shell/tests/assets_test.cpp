@@ -70,14 +70,18 @@ TEST_F(AssetsTest, ADamagedFileIsAnErrorNotGarbage) {
 TEST_F(AssetsTest, WithoutADocumentUnknownPathsAreNotFound) {
   const std::vector<Asset> only_script = {assets[1]};
   const AssetTable t{only_script};
-  EXPECT_EQ(t.serve("/welcome").status, 404);
+  EXPECT_EQ(t.serve("/start").status, 404);
 }
 
 TEST(MimeTypes, ByExtensionCaseInsensitive) {
   const std::pair<const char*, const char*> cases[] = {
-      {"/a.woff2", "font/woff2"},   {"/a.SVG", "image/svg+xml"}, {"/a.png", "image/png"},
-      {"/a.css", "text/css; charset=utf-8"}, {"/dir.v1/file", "application/octet-stream"},
-      {"/noext", "application/octet-stream"}, {"/a.json", "application/json"},
+      {"/a.woff2", "font/woff2"},
+      {"/a.SVG", "image/svg+xml"},
+      {"/a.png", "image/png"},
+      {"/a.css", "text/css; charset=utf-8"},
+      {"/dir.v1/file", "application/octet-stream"},
+      {"/noext", "application/octet-stream"},
+      {"/a.json", "application/json"},
   };
   for (const auto& [path, mime] : cases) EXPECT_EQ(mime_type_for(path), mime) << path;
 }

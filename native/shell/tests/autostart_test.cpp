@@ -36,13 +36,13 @@ void make_program(const fs::path& file) {
 
 class AutoStartTest : public ::testing::Test {
 protected:
-  AutoStart make(std::string program = "/usr/bin/zarevo-didu", std::vector<std::string> args = {}) const {
-    return AutoStart({folder, "com.zarevo-plus", "Zarevo Didu", std::move(program), std::move(args)});
+  AutoStart make(std::string program = "/usr/bin/sample-app", std::vector<std::string> args = {}) const {
+    return AutoStart({folder, "test.sample-app", "Sample App", std::move(program), std::move(args)});
   }
 
   TempFolder temp;
   fs::path folder = temp.path / "config" / "autostart";
-  fs::path file = folder / "com.zarevo-plus.desktop";
+  fs::path file = folder / "test.sample-app.desktop";
 };
 
 TEST_F(AutoStartTest, EnableWritesAnOrdinaryStartOfTheProgram) {
@@ -52,8 +52,8 @@ TEST_F(AutoStartTest, EnableWritesAnOrdinaryStartOfTheProgram) {
             "[Desktop Entry]\n"
             "Type=Application\n"
             "Version=1.5\n"
-            "Name=Zarevo Didu\n"
-            "Exec=/usr/bin/zarevo-didu\n"
+            "Name=Sample App\n"
+            "Exec=/usr/bin/sample-app\n"
             "Terminal=false\n"
             "X-GNOME-Autostart-enabled=true\n");
   EXPECT_EQ(fs::status(folder).permissions() & fs::perms::all, fs::perms::owner_all);
@@ -63,8 +63,8 @@ TEST_F(AutoStartTest, EnableWritesAnOrdinaryStartOfTheProgram) {
 
 TEST(ExecArgument, QuotesWhatTheDesktopWouldSplitOrExpand) {
   const std::pair<const char*, const char*> cases[] = {
-      {"/usr/bin/zarevo-didu", "/usr/bin/zarevo-didu"},
-      {"/opt/Zarevo Didu/zarevo-didu", "\"/opt/Zarevo Didu/zarevo-didu\""},
+      {"/usr/bin/sample-app", "/usr/bin/sample-app"},
+      {"/opt/Sample App/sample-app", "\"/opt/Sample App/sample-app\""},
       {"/opt/a$HOME/x", "\"/opt/a\\$HOME/x\""},
       {"/opt/say \"hi\"/x", "\"/opt/say \\\"hi\\\"/x\""},
       {"/opt/back\\slash/x", "\"/opt/back\\\\slash/x\""},
@@ -81,9 +81,9 @@ TEST(ExecArgument, QuotesWhatTheDesktopWouldSplitOrExpand) {
 // What a session does with the entry: GIO loads it (and finds the program), then the Exec
 // line is unescaped, its field codes expanded and it is split as the rules say.
 TEST_F(AutoStartTest, TheSessionStartsExactlyTheProgramWhateverItsPath) {
-  const char* names[] = {"Zarevo Didu/zarevo-didu", "a$HOME b/zarevo-didu",       "say \"hi\"/zarevo-didu",
-                         "back\\slash/zarevo-didu", "slash\\\"quote/zarevo-didu", "it's `id`/zarevo-didu",
-                         "two\nlines/zarevo-didu"};
+  const char* names[] = {"Sample App/sample-app",  "a$HOME b/sample-app",       "say \"hi\"/sample-app",
+                         "back\\slash/sample-app", "slash\\\"quote/sample-app", "it's `id`/sample-app",
+                         "two\nlines/sample-app"};
   for (const char* name : names) {
     const fs::path program = temp.path / "opt" / name;
     make_program(program);
@@ -107,7 +107,7 @@ TEST_F(AutoStartTest, TheSessionStartsExactlyTheProgramWhateverItsPath) {
 }
 
 TEST_F(AutoStartTest, OnOnlyWhileTheEntryIsThereAndNotSwitchedOff) {
-  const std::string head = "[Desktop Entry]\nType=Application\nName=Zarevo Didu\nExec=/usr/bin/zarevo-didu\n";
+  const std::string head = "[Desktop Entry]\nType=Application\nName=Sample App\nExec=/usr/bin/sample-app\n";
   struct Case {
     const char* what;
     std::optional<std::string> content;  // none: no file
@@ -120,7 +120,7 @@ TEST_F(AutoStartTest, OnOnlyWhileTheEntryIsThereAndNotSwitchedOff) {
       {"not hidden", head + "Hidden=false\n", true},
       {"off for GNOME", head + "X-GNOME-Autostart-enabled=false\n", false},
       {"on for GNOME", head + "X-GNOME-Autostart-enabled=true\n", true},
-      {"no entry group", "[Other]\nExec=/usr/bin/zarevo-didu\n", false},
+      {"no entry group", "[Other]\nExec=/usr/bin/sample-app\n", false},
       {"not a key file", "just text\n", false},
   };
   const AutoStart autostart = make();
@@ -135,7 +135,7 @@ TEST_F(AutoStartTest, OnOnlyWhileTheEntryIsThereAndNotSwitchedOff) {
 
 TEST_F(AutoStartTest, DisableRemovesOurEntryOnlyAndMayRunTwice) {
   write(folder / "other-app.desktop", "[Desktop Entry]\nExec=other\n");
-  write(folder / "com.zarevo-plus.desktop.bak", "kept\n");
+  write(folder / "test.sample-app.desktop.bak", "kept\n");
   const AutoStart autostart = make();
   ASSERT_EQ(autostart.enable(), std::nullopt);
   EXPECT_TRUE(autostart.is_enabled().enabled);
@@ -145,7 +145,7 @@ TEST_F(AutoStartTest, DisableRemovesOurEntryOnlyAndMayRunTwice) {
   EXPECT_FALSE(autostart.is_enabled().enabled);
   EXPECT_EQ(autostart.disable(), std::nullopt);
   EXPECT_EQ(read_file(folder / "other-app.desktop"), "[Desktop Entry]\nExec=other\n");
-  EXPECT_EQ(read_file(folder / "com.zarevo-plus.desktop.bak"), "kept\n");
+  EXPECT_EQ(read_file(folder / "test.sample-app.desktop.bak"), "kept\n");
 }
 
 // Read-only folders stop nobody who runs as root, so the folder here is in the way instead.

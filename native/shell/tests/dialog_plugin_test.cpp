@@ -13,7 +13,7 @@ namespace {
 
 AppConfig config() {
   AppConfig c;
-  c.product_name = "Zarevo Didu";
+  c.product_name = "Sample App";
   return c;
 }
 
@@ -32,8 +32,8 @@ TEST_F(DialogPluginTest, MessageWaitsForTheUserAndAnswersWhetherOkWasChosen) {
   const auto alert = call("message", {{"message", "Saved."}});
   ASSERT_EQ(platform.message_dialogs().size(), 1u);
   const MessageDialog& shown = platform.message_dialogs()[0];
-  EXPECT_EQ(shown.parent, "welcome");
-  EXPECT_EQ(shown.title, "Zarevo Didu");
+  EXPECT_EQ(shown.parent, "start");
+  EXPECT_EQ(shown.title, "Sample App");
   EXPECT_EQ(shown.text, "Saved.");
   EXPECT_EQ(shown.kind, MessageKind::Info);
   EXPECT_EQ(shown.buttons, MessageButtons::Ok);
@@ -66,7 +66,7 @@ TEST_F(DialogPluginTest, SaveAnswersTheChosenPathOrNull) {
       call("save", {{"fileName", "../../notes.txt"}, {"filters", {{{"name", "Text"}, {"extensions", {"txt", "md"}}}}}});
   ASSERT_EQ(platform.save_dialogs().size(), 1u);
   const FileDialog& shown = platform.save_dialogs()[0];
-  EXPECT_EQ(shown.parent, "welcome");
+  EXPECT_EQ(shown.parent, "start");
   EXPECT_EQ(shown.file_name, "notes.txt");
   ASSERT_EQ(shown.filters.size(), 1u);
   EXPECT_EQ(shown.filters[0].name, "Text");

@@ -16,20 +16,20 @@ struct GlobCase {
 
 TEST(HttpScope, GlobOnTheWholeAddress) {
   const GlobCase cases[] = {
-      {"https://update.zarevo.com/**", "https://update.zarevo.com/update/type?version=1.10.0", true},
-      {"https://update.zarevo.com/**", "https://update.zarevo.com/", true},
+      {"https://update.example.test/**", "https://update.example.test/update/type?version=1.10.0", true},
+      {"https://update.example.test/**", "https://update.example.test/", true},
       // The host ends where the pattern says: no longer host, no other port, no other scheme.
-      {"https://update.zarevo.com/**", "https://update.zarevo.com.evil.example/", false},
-      {"https://update.zarevo.com/**", "https://update.zarevo.com:8443/", false},
-      {"https://update.zarevo.com/**", "http://update.zarevo.com/", false},
-      {"https://update.zarevo.com/**", "https://dev-update.zarevo.com/", false},
+      {"https://update.example.test/**", "https://update.example.test.evil.example/", false},
+      {"https://update.example.test/**", "https://update.example.test:8443/", false},
+      {"https://update.example.test/**", "http://update.example.test/", false},
+      {"https://update.example.test/**", "https://dev-update.example.test/", false},
       // "*" stays inside one segment, "**" crosses them.
-      {"https://*.zarevo.com/**", "https://dev-update.zarevo.com/a/b", true},
-      {"https://*.zarevo.com/**", "https://evil.example/.zarevo.com/", false},
-      {"https://*.zarevo.com/**", "https://zarevo.com/", false},
-      {"https://update.zarevo.com/releases/*", "https://update.zarevo.com/releases/history", true},
-      {"https://update.zarevo.com/releases/*", "https://update.zarevo.com/releases/history/v2", false},
-      {"https://update.zarevo.com/releases/**", "https://update.zarevo.com/releases/history/v2", true},
+      {"https://*.example.test/**", "https://dev-update.example.test/a/b", true},
+      {"https://*.example.test/**", "https://evil.example/.example.test/", false},
+      {"https://*.example.test/**", "https://example.test/", false},
+      {"https://update.example.test/releases/*", "https://update.example.test/releases/history", true},
+      {"https://update.example.test/releases/*", "https://update.example.test/releases/history/v2", false},
+      {"https://update.example.test/releases/**", "https://update.example.test/releases/history/v2", true},
       {"http://127.0.0.1:47811/**", "http://127.0.0.1:47811/sentry", true},
       {"http://127.0.0.1:47811/**", "http://127.0.0.1:47810/sentry", false},
       // Everything else is literal, "?" and "." included.
@@ -58,22 +58,23 @@ struct CanonicalCase {
 
 TEST(HttpScope, CanonicalAddress) {
   const CanonicalCase cases[] = {
-      {"https://update.zarevo.com/update/type?version=1.10.0", "https://update.zarevo.com/update/type?version=1.10.0"},
-      {"HTTPS://Update.Zarevo.COM/Path", "https://update.zarevo.com/Path"},
-      {"https://update.zarevo.com", "https://update.zarevo.com/"},
-      {"https://update.zarevo.com:443/x", "https://update.zarevo.com/x"},
+      {"https://update.example.test/update/type?version=1.10.0",
+       "https://update.example.test/update/type?version=1.10.0"},
+      {"HTTPS://Update.Example.TEST/Path", "https://update.example.test/Path"},
+      {"https://update.example.test", "https://update.example.test/"},
+      {"https://update.example.test:443/x", "https://update.example.test/x"},
       {"http://127.0.0.1:47811/x#part", "http://127.0.0.1:47811/x"},
-      {"https://update.zarevo.com/a/../b/./c", "https://update.zarevo.com/b/c"},
-      {"https://update.zarevo.com:8443/x", "https://update.zarevo.com:8443/x"},
+      {"https://update.example.test/a/../b/./c", "https://update.example.test/b/c"},
+      {"https://update.example.test:8443/x", "https://update.example.test:8443/x"},
       // User information would let an allowed-looking prefix name another host.
-      {"https://update.zarevo.com@evil.example/", nullptr},
-      {"https://user:pass@update.zarevo.com/", nullptr},
+      {"https://update.example.test@evil.example/", nullptr},
+      {"https://user:pass@update.example.test/", nullptr},
       // Addresses a browser and a parser could read differently.
-      {"https://update.zarevo.com\\@evil.example/", nullptr},
-      {"https://update.zarevo.com /x", nullptr},
-      {"https://update.zarevo.com/x\r\nHost: evil", nullptr},
+      {"https://update.example.test\\@evil.example/", nullptr},
+      {"https://update.example.test /x", nullptr},
+      {"https://update.example.test/x\r\nHost: evil", nullptr},
       {"file:///etc/passwd", nullptr},
-      {"ftp://update.zarevo.com/x", nullptr},
+      {"ftp://update.example.test/x", nullptr},
       {"/relative/path", nullptr},
       {"", nullptr},
   };
@@ -94,38 +95,38 @@ struct ScopeCase {
 
 TEST(HttpScope, AllowAndDenyLists) {
   const CommandScope update{
-      {Json{{"url", "https://update.zarevo.com/**"}}, Json{{"url", "https://stg-update.zarevo.com/**"}}},
-      {Json{{"url", "https://update.zarevo.com/private/**"}}}};
+      {Json{{"url", "https://update.example.test/**"}}, Json{{"url", "https://stg-update.example.test/**"}}},
+      {Json{{"url", "https://update.example.test/private/**"}}}};
   // A second scope that allows more, and one written as bare patterns.
-  const CommandScope wider{{Json("https://*.zarevo.com/**")}, {}};
+  const CommandScope wider{{Json("https://*.example.test/**")}, {}};
   const std::vector<const CommandScope*> both = {&update, &wider};
 
   const ScopeCase only_update[] = {
-      {"https://update.zarevo.com/update/linux/x86_64/1.10.0", true},
-      {"https://stg-update.zarevo.com/sentry", true},
-      {"https://update.zarevo.com/private/key", false},
-      {"https://dev-update.zarevo.com/", false},
-      {"https://didu.zarevo.com/", false},
+      {"https://update.example.test/update/linux/x86_64/1.10.0", true},
+      {"https://stg-update.example.test/sentry", true},
+      {"https://update.example.test/private/key", false},
+      {"https://dev-update.example.test/", false},
+      {"https://www.example.test/", false},
   };
   for (const auto& c : only_update) EXPECT_EQ(scope_allows({&update}, c.url), c.allowed) << c.url;
 
   const ScopeCase with_wider[] = {
-      {"https://dev-update.zarevo.com/", true},
-      {"https://didu.zarevo.com/", true},
+      {"https://dev-update.example.test/", true},
+      {"https://www.example.test/", true},
       // One scope's deny list refuses whatever another allows.
-      {"https://update.zarevo.com/private/key", false},
-      {"https://zarevo.com/", false},
+      {"https://update.example.test/private/key", false},
+      {"https://example.test/", false},
   };
   for (const auto& c : with_wider) EXPECT_EQ(scope_allows(both, c.url), c.allowed) << c.url;
 }
 
 TEST(HttpScope, NoScopeAllowsNothing) {
-  EXPECT_FALSE(scope_allows({}, "https://update.zarevo.com/"));
+  EXPECT_FALSE(scope_allows({}, "https://update.example.test/"));
   const CommandScope empty;
-  EXPECT_FALSE(scope_allows({&empty}, "https://update.zarevo.com/"));
+  EXPECT_FALSE(scope_allows({&empty}, "https://update.example.test/"));
   // Entries the matcher cannot read allow nothing either.
-  const CommandScope unreadable{{Json{{"path", "https://update.zarevo.com/**"}}, Json(5)}, {}};
-  EXPECT_FALSE(scope_allows({&unreadable}, "https://update.zarevo.com/"));
+  const CommandScope unreadable{{Json{{"path", "https://update.example.test/**"}}, Json(5)}, {}};
+  EXPECT_FALSE(scope_allows({&unreadable}, "https://update.example.test/"));
 }
 
 }  // namespace

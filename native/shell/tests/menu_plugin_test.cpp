@@ -68,8 +68,8 @@ TEST(MenuPlugin, PageAttachesItsMenuToItsWindowOrAnother) {
   const Reply rid = p.call("plugin:menu|new", {{"items", Json::parse(R"([{"id": "a", "text": "A"}])")}});
   ASSERT_TRUE(rid.ok) << rid.value;
   EXPECT_EQ(p.call("plugin:menu|set_as_window_menu", {{"rid", rid.value}}).value, nullptr);
-  ASSERT_TRUE(p.platform.window("welcome")->menu_bar);
-  EXPECT_EQ(p.platform.window("welcome")->menu_bar->at(0).id, "a");
+  ASSERT_TRUE(p.platform.window("start")->menu_bar);
+  EXPECT_EQ(p.platform.window("start")->menu_bar->at(0).id, "a");
   EXPECT_TRUE(p.call("plugin:menu|set_as_window_menu", {{"rid", rid.value}, {"window", "other"}}).ok);
   EXPECT_TRUE(p.platform.window("other")->menu_bar);
 

@@ -21,30 +21,31 @@ struct AddressCase {
 
 const AddressCase kAddresses[] = {
     {"http://127.0.0.1:47810/management/account", std::nullopt},
-    {"https://didu.zarevo.com/", std::nullopt},
-    {"mailto:help@zarevo.com", std::nullopt},
-    {"mailto:help@zarevo.com?subject=Hello&body=Hi", std::nullopt},
+    {"https://www.example.test/", std::nullopt},
+    {"mailto:help@example.test", std::nullopt},
+    {"mailto:help@example.test?subject=Hello&body=Hi", std::nullopt},
     {"tel:+82-2-123-4567", std::nullopt},
-    {"HTTPS://DIDU.ZAREVO.COM/Account", std::nullopt},
-    {"MailTo:help@zarevo.com", std::nullopt},
+    {"HTTPS://WWW.EXAMPLE.TEST/Account", std::nullopt},
+    {"MailTo:help@example.test", std::nullopt},
     {"Tel:+1", std::nullopt},
     {"file:///etc/passwd", "the scheme \"file\" is not one of http, https, mailto and tel"},
     {"FILE:///etc/passwd", "the scheme \"file\" is not one of http, https, mailto and tel"},
     {"javascript:alert(1)", "the scheme \"javascript\" is not one of http, https, mailto and tel"},
     {"data:text/html,<b>hi</b>", "the scheme \"data\" is not one of http, https, mailto and tel"},
-    {"zarevo-plus://app/docs", "the scheme \"zarevo-plus\" is not one of http, https, mailto and tel"},
-    {"httpx://didu.zarevo.com/", "the scheme \"httpx\" is not one of http, https, mailto and tel"},
+    {"sample-app://app/docs", "the scheme \"sample-app\" is not one of http, https, mailto and tel"},
+    {"httpx://www.example.test/", "the scheme \"httpx\" is not one of http, https, mailto and tel"},
     {"", "no address"},
     {"/management/account", "not an absolute address"},
-    {"//didu.zarevo.com/x", "not an absolute address"},
-    {"didu.zarevo.com", "not an absolute address"},
-    {" https://didu.zarevo.com/", "not an absolute address"},
+    {"//www.example.test/x", "not an absolute address"},
+    {"www.example.test", "not an absolute address"},
+    {" https://www.example.test/", "not an absolute address"},
     {"http:management", "the address has no host"},
     {"https:///etc/passwd", "the address has no host"},
-    {"https://didu.zarevo.com/\n--new-window", "the address holds control characters"},
-    {"https://didu.zarevo.com/%zz", kAny},
-    {"mailto:help@zarevo.com?attach=/etc/passwd", "mail addresses that attach files are not opened"},
-    {"mailto:help@zarevo.com?subject=x&ATTACHMENT=%7E/.ssh/id_rsa", "mail addresses that attach files are not opened"},
+    {"https://www.example.test/\n--new-window", "the address holds control characters"},
+    {"https://www.example.test/%zz", kAny},
+    {"mailto:help@example.test?attach=/etc/passwd", "mail addresses that attach files are not opened"},
+    {"mailto:help@example.test?subject=x&ATTACHMENT=%7E/.ssh/id_rsa",
+     "mail addresses that attach files are not opened"},
 };
 
 TEST(OpenableAddress, OnlyWebMailAndPhoneAddressesGoOut) {
@@ -62,7 +63,7 @@ TEST(OpenableAddress, OnlyWebMailAndPhoneAddressesGoOut) {
 
 TEST(OpenableAddress, ANulByteInsideTheTextIsRefused) {
   using namespace std::string_view_literals;
-  EXPECT_EQ(refusal("https://didu.zarevo.com/\0file:///etc/passwd"sv), "the address holds control characters");
+  EXPECT_EQ(refusal("https://www.example.test/\0file:///etc/passwd"sv), "the address holds control characters");
 }
 
 class OpenCommand : public ::testing::Test {
@@ -71,10 +72,10 @@ protected:
 };
 
 TEST_F(OpenCommand, HandsAnAllowedAddressToTheDesktopAndAnswersWhenItStarted) {
-  const auto reply = f.call("plugin:shell|open", {{"path", "https://didu.zarevo.com/docs"}});
+  const auto reply = f.call("plugin:shell|open", {{"path", "https://www.example.test/docs"}});
   EXPECT_TRUE(reply.ok) << reply.value;
   EXPECT_EQ(reply.value, nullptr);
-  EXPECT_EQ(f.platform.log(), std::vector<std::string>{"open_uri https://didu.zarevo.com/docs"});
+  EXPECT_EQ(f.platform.log(), std::vector<std::string>{"open_uri https://www.example.test/docs"});
 }
 
 TEST_F(OpenCommand, RefusesWithoutTouchingTheDesktop) {
@@ -85,7 +86,7 @@ TEST_F(OpenCommand, RefusesWithoutTouchingTheDesktop) {
   const Case cases[] = {
       {{{"path", "file:///etc/passwd"}},
        "not opening file:///etc/passwd: the scheme \"file\" is not one of http, https, mailto and tel"},
-      {{{"path", "https://didu.zarevo.com/"}, {"with", "xterm"}},
+      {{{"path", "https://www.example.test/"}, {"with", "xterm"}},
        "invalid args `with` for command `open`: addresses open only with the desktop's default handler"},
       {{{"path", "/etc/passwd"}}, "not opening /etc/passwd: not an absolute address"},
       {{{"path", 7}}, "invalid args `path` for command `open`: invalid type: integer `7`, expected a string"},
@@ -107,9 +108,9 @@ TEST_F(OpenCommand, ANullProgramMeansTheDefaultHandler) {
 
 TEST_F(OpenCommand, AHandlerThatCannotStartFailsTheCall) {
   f.platform.fail_open_uri("No application is registered as handling this file");
-  const auto reply = f.call("plugin:shell|open", {{"path", "mailto:help@zarevo.com"}});
+  const auto reply = f.call("plugin:shell|open", {{"path", "mailto:help@example.test"}});
   EXPECT_FALSE(reply.ok);
-  EXPECT_EQ(reply.value, "cannot open mailto:help@zarevo.com: No application is registered as handling this file");
+  EXPECT_EQ(reply.value, "cannot open mailto:help@example.test: No application is registered as handling this file");
 }
 
 }  // namespace

@@ -15,48 +15,48 @@ struct PatternCase {
 
 constexpr PatternCase pattern_cases[] = {
     // The web host, exactly: scheme, host and default port.
-    {"https://didu.zarevo.com/**", "https://didu.zarevo.com/", true},
-    {"https://didu.zarevo.com/**", "https://didu.zarevo.com", true},
-    {"https://didu.zarevo.com/**", "https://didu.zarevo.com/a/b?q=1#f", true},
-    {"https://didu.zarevo.com/**", "https://didu.zarevo.com:443/", true},
-    {"https://didu.zarevo.com/**", "HTTPS://DIDU.Zarevo.COM/", true},
-    {"https://DIDU.zarevo.com/**", "https://didu.zarevo.com/", true},
-    {"https://didu.zarevo.com/**", "https://user@didu.zarevo.com/", true},
-    {"https://didu.zarevo.com/**", "https://user:pw@didu.zarevo.com/", true},
-    {"https://didu.zarevo.com/**", "https://didu%2ezarevo.com/", true},  // decoded like a browser
+    {"https://www.example.test/**", "https://www.example.test/", true},
+    {"https://www.example.test/**", "https://www.example.test", true},
+    {"https://www.example.test/**", "https://www.example.test/a/b?q=1#f", true},
+    {"https://www.example.test/**", "https://www.example.test:443/", true},
+    {"https://www.example.test/**", "HTTPS://WWW.Example.TEST/", true},
+    {"https://WWW.example.test/**", "https://www.example.test/", true},
+    {"https://www.example.test/**", "https://user@www.example.test/", true},
+    {"https://www.example.test/**", "https://user:pw@www.example.test/", true},
+    {"https://www.example.test/**", "https://www%2eexample.test/", true},  // decoded like a browser
     // Look-alikes of the web host.
-    {"https://didu.zarevo.com/**", "https://didu.zarevo.com.evil.net/", false},
-    {"https://didu.zarevo.com/**", "https://evildidu.zarevo.com/", false},
-    {"https://didu.zarevo.com/**", "https://didu.zarevo.com@evil.com/", false},
-    {"https://didu.zarevo.com/**", "https://didu.zarevo.com:x@evil.com/", false},
-    {"https://didu.zarevo.com/**", "https://didu.zarevo.com\\@evil.com/", false},
-    {"https://didu.zarevo.com/**", "http://didu.zarevo.com/", false},
-    {"https://didu.zarevo.com/**", "https://didu.zarevo.com:8443/", false},
-    {"https://didu.zarevo.com/**", "https://didu.zarevo.com:80/", false},
-    {"https://didu.zarevo.com/**", "https://didu.zarevo.com./", false},
-    {"https://didu.zarevo.com/**", "https://a.didu.zarevo.com/", false},
-    {"https://didu.zarevo.com/**", "wss://didu.zarevo.com/", false},
-    {"https://didu.zarevo.com/**", "https://didu.zarevo.co/", false},
-    {"https://didu.zarevo.com/**", "https://didu zarevo.com/", false},
-    {"https://didu.zarevo.com/**", "didu.zarevo.com", false},
-    {"https://didu.zarevo.com/**", "", false},
+    {"https://www.example.test/**", "https://www.example.test.evil.net/", false},
+    {"https://www.example.test/**", "https://evilwww.example.test/", false},
+    {"https://www.example.test/**", "https://www.example.test@evil.com/", false},
+    {"https://www.example.test/**", "https://www.example.test:x@evil.com/", false},
+    {"https://www.example.test/**", "https://www.example.test\\@evil.com/", false},
+    {"https://www.example.test/**", "http://www.example.test/", false},
+    {"https://www.example.test/**", "https://www.example.test:8443/", false},
+    {"https://www.example.test/**", "https://www.example.test:80/", false},
+    {"https://www.example.test/**", "https://www.example.test./", false},
+    {"https://www.example.test/**", "https://a.www.example.test/", false},
+    {"https://www.example.test/**", "wss://www.example.test/", false},
+    {"https://www.example.test/**", "https://www.example.tes/", false},
+    {"https://www.example.test/**", "https://www example.test/", false},
+    {"https://www.example.test/**", "www.example.test", false},
+    {"https://www.example.test/**", "", false},
     // Subdomains: whole labels in front, never the host itself nor a bare suffix.
-    {"https://*.zarevo.com/**", "https://a.zarevo.com/", true},
-    {"https://*.zarevo.com/**", "https://a.b.zarevo.com/x", true},
-    {"https://*.zarevo.com/**", "https://A.Zarevo.Com/", true},
-    {"https://*.zarevo.com/**", "https://zarevo.com/", false},
-    {"https://*.zarevo.com/**", "https://evilzarevo.com/", false},
-    {"https://*.zarevo.com/**", "https://zarevo.com.evil.net/", false},
-    {"https://*.zarevo.com/**", "https://a.zarevo.com.evil.net/", false},
-    {"https://*.zarevo.com/**", "https://.zarevo.com/", false},
-    {"https://*.zarevo.com/**", "https://a..zarevo.com/", false},
-    {"https://*.zarevo.com/**", "https://a.zarevo.com./", false},
-    {"https://*.zarevo.com/**", "https://a.zarevo.com:8443/", false},
-    {"https://*.zarevo.com/**", "http://a.zarevo.com/", false},
-    {"https://*.zarevo.com/**", "https://zarevo.com@a.zarevo.com/", true},
-    {"https://*.zarevo.com/**", "https://a.zarevo.com@evil.com/", false},
-    {"https://*.didu.zarevo.com/**", "https://x.didu.zarevo.com/", true},
-    {"https://*.didu.zarevo.com/**", "https://evildidu.zarevo.com/", false},
+    {"https://*.example.test/**", "https://a.example.test/", true},
+    {"https://*.example.test/**", "https://a.b.example.test/x", true},
+    {"https://*.example.test/**", "https://A.Example.Test/", true},
+    {"https://*.example.test/**", "https://example.test/", false},
+    {"https://*.example.test/**", "https://evilexample.test/", false},
+    {"https://*.example.test/**", "https://example.test.evil.net/", false},
+    {"https://*.example.test/**", "https://a.example.test.evil.net/", false},
+    {"https://*.example.test/**", "https://.example.test/", false},
+    {"https://*.example.test/**", "https://a..example.test/", false},
+    {"https://*.example.test/**", "https://a.example.test./", false},
+    {"https://*.example.test/**", "https://a.example.test:8443/", false},
+    {"https://*.example.test/**", "http://a.example.test/", false},
+    {"https://*.example.test/**", "https://example.test@a.example.test/", true},
+    {"https://*.example.test/**", "https://a.example.test@evil.com/", false},
+    {"https://*.www.example.test/**", "https://x.www.example.test/", true},
+    {"https://*.www.example.test/**", "https://evilwww.example.test/", false},
     // Ports: written ones exactly; none written is the scheme's default.
     {"http://localhost:3000/**", "http://localhost:3000/", true},
     {"http://localhost:3000/**", "http://LOCALHOST:3000/app", true},
@@ -70,23 +70,23 @@ constexpr PatternCase pattern_cases[] = {
     {"http://*.127.0.0.1:47810/**", "http://127.0.0.1:47810/", false},
     {"http://[::1]:3000/**", "http://[::1]:3000/", true},
     {"http://[::1]:3000/**", "http://[::2]:3000/", false},
-    {"https://didu.zarevo.com:443/**", "https://didu.zarevo.com/", true},
+    {"https://www.example.test:443/**", "https://www.example.test/", true},
     // Any host: with any port, only the scheme counts.
     {"http://**", "http://example.com/", true},
     {"http://**", "http://example.com:8080/a", true},
     {"http://**", "http://localhost:3000/", true},
     {"http://**", "https://example.com/", false},
-    {"https://**", "https://didu.zarevo.com.evil.net/", true},
-    {"https://**", "https://didu.zarevo.com@evil.com/", true},
+    {"https://**", "https://www.example.test.evil.net/", true},
+    {"https://**", "https://www.example.test@evil.com/", true},
     {"https://**", "file:///etc/passwd", false},
     {"https://**", "about:blank", false},
     {"https://**", "data:text/html,hi", false},
     {"https://*", "https://x.y/", true},
     {"https://**:8443", "https://x.y:8443/", true},
     {"https://**:8443", "https://x.y/", false},
-    {"*://didu.zarevo.com", "http://didu.zarevo.com/", true},
-    {"*://didu.zarevo.com", "https://didu.zarevo.com/", true},
-    {"*://didu.zarevo.com", "https://didu.zarevo.com:80/", false},
+    {"*://www.example.test", "http://www.example.test/", true},
+    {"*://www.example.test", "https://www.example.test/", true},
+    {"*://www.example.test", "https://www.example.test:80/", false},
     // Paths.
     {"https://a.com/docs/*", "https://a.com/docs/x/y", true},
     {"https://a.com/docs/*", "https://a.com/docs/", true},
@@ -106,7 +106,7 @@ TEST(AclOrigin, PatternMatchesTheRealOriginOfAnAddress) {
 
 TEST(AclOrigin, PatternsThatDoNotParse) {
   for (const char* text : {"",
-                           "didu.zarevo.com",
+                           "www.example.test",
                            "https://",
                            "https:///x",
                            "https://a.com//**",
@@ -133,12 +133,12 @@ TEST(AclOrigin, PatternsThatDoNotParse) {
 }
 
 TEST(AclOrigin, PatternParts) {
-  auto p = UrlPattern::parse("HTTPS://*.Zarevo.com:8443/app/*");
+  auto p = UrlPattern::parse("HTTPS://*.Example.test:8443/app/*");
   ASSERT_TRUE(p);
-  EXPECT_EQ(p->text, "HTTPS://*.Zarevo.com:8443/app/*");
+  EXPECT_EQ(p->text, "HTTPS://*.Example.test:8443/app/*");
   EXPECT_EQ(p->scheme, "https");
   EXPECT_EQ(p->host_kind, UrlPattern::Host::subdomains);
-  EXPECT_EQ(p->host, "zarevo.com");
+  EXPECT_EQ(p->host, "example.test");
   EXPECT_EQ(p->port, 8443);
   EXPECT_EQ(p->path, "/app/*");
 
@@ -150,18 +150,18 @@ TEST(AclOrigin, PatternParts) {
 }
 
 TEST(AclOrigin, OriginOfAnAddress) {
-  EXPECT_EQ(origin_of("https://didu.zarevo.com/x"), (Origin{"https", "didu.zarevo.com", 443}));
-  EXPECT_EQ(origin_of("HTTP://Local.Didu.Zarevo.com:3000"), (Origin{"http", "local.didu.zarevo.com", 3000}));
-  EXPECT_EQ(origin_of("https://didu.zarevo.com@evil.com/"), (Origin{"https", "evil.com", 443}));
+  EXPECT_EQ(origin_of("https://www.example.test/x"), (Origin{"https", "www.example.test", 443}));
+  EXPECT_EQ(origin_of("HTTP://Local.WWW.Example.test:3000"), (Origin{"http", "local.www.example.test", 3000}));
+  EXPECT_EQ(origin_of("https://www.example.test@evil.com/"), (Origin{"https", "evil.com", 443}));
   EXPECT_EQ(origin_of("http://[::1]:3000/"), (Origin{"http", "::1", 3000}));
-  EXPECT_EQ(origin_of("zarevo-plus://open/x"), (Origin{"zarevo-plus", "open", -1}));
+  EXPECT_EQ(origin_of("sample-app://open/x"), (Origin{"sample-app", "open", -1}));
   EXPECT_FALSE(origin_of("about:blank"));
   EXPECT_FALSE(origin_of("file:///etc/passwd"));
-  EXPECT_FALSE(origin_of("https://didu.zarevo.com\\@evil.com/"));
+  EXPECT_FALSE(origin_of("https://www.example.test\\@evil.com/"));
   EXPECT_FALSE(origin_of("https://a.com:99999/"));
   EXPECT_FALSE(origin_of("/relative/path"));
 
-  EXPECT_EQ((Origin{"https", "didu.zarevo.com", 443}).to_string(), "https://didu.zarevo.com");
+  EXPECT_EQ((Origin{"https", "www.example.test", 443}).to_string(), "https://www.example.test");
   EXPECT_EQ((Origin{"http", "127.0.0.1", 47810}).to_string(), "http://127.0.0.1:47810");
   EXPECT_EQ((Origin{"http", "::1", 3000}).to_string(), "http://[::1]:3000");
   EXPECT_EQ(address_of("https://a.com")->path, "/");
@@ -183,12 +183,12 @@ TEST(AclOrigin, LabelGlobs) {
     bool matches;
   };
   for (const auto& c : std::initializer_list<Case>{
-           {"capture-*", "capture-0", true},
-           {"capture-*", "capture-12", true},
-           {"capture-*", "capture-", true},
-           {"capture-*", "capture", false},
-           {"capture-*", "capturex", false},
-           {"capture-*", "xcapture-0", false},
+           {"panel-*", "panel-0", true},
+           {"panel-*", "panel-12", true},
+           {"panel-*", "panel-", true},
+           {"panel-*", "capture", false},
+           {"panel-*", "capturex", false},
+           {"panel-*", "xpanel-0", false},
            {"main", "main", true},
            {"main", "main2", false},
            {"main", "Main", false},

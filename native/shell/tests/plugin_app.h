@@ -1,8 +1,8 @@
 #pragma once
 
 // Test support: the application core on the recording platform with one visible window of
-// the embedded pages, "welcome", whose page may call every command of the plugins it is given.
-// A configuration may be given; without windows of its own it gets "welcome".
+// the embedded pages, "start", whose page may call every command of the plugins it is given.
+// A configuration may be given; without windows of its own it gets "start".
 
 #include <gtest/gtest.h>
 
@@ -21,10 +21,10 @@ class PluginApp {
 public:
   explicit PluginApp(std::vector<Plugin> plugins, AppConfig config = {}) {
     if (config.windows.empty()) {
-      WindowConfig welcome;
-      welcome.label = "welcome";
-      welcome.url = "/welcome";
-      config.windows = {welcome};
+      WindowConfig start;
+      start.label = "start";
+      start.url = "/start";
+      config.windows = {start};
     }
     config.local = {"app", "localhost"};
     for (const auto& plugin : plugins) {
@@ -48,10 +48,10 @@ public:
   // The same for a command that answers later: the slot fills when it does.
   std::shared_ptr<std::optional<Reply>> call_later(const std::string& command, Json args = Json::object()) {
     const Json message = {{"cmd", command}, {"payload", std::move(args)}};
-    return platform.send_later("welcome", message.dump(), "app://localhost/welcome");
+    return platform.send_later("start", message.dump(), "app://localhost/start");
   }
 
-  // Lets welcome's page call one more command (one that no given plugin serves).
+  // Lets start's page call one more command (one that no given plugin serves).
   void allow(const std::string& key) { access_.allowed[key] = {{{true, ""}, {"*"}, {}, std::nullopt}}; }
 
   App& app() { return *app_; }

@@ -14,7 +14,7 @@
 namespace shell::process {
 namespace {
 
-const Command kProgram{"/opt/Zarevo Didu/zarevo-didu", {"--automation", "two words", ""}};
+const Command kProgram{"/opt/Sample App/sample-app", {"--automation", "two words", ""}};
 
 class ProcessPluginTest : public ::testing::Test {
 protected:
@@ -64,7 +64,7 @@ TEST_F(ProcessPluginTest, RestartStartsTheSameCommandThenEndsWithoutAsking) {
   const auto reply = f.call("plugin:process|restart");
   EXPECT_TRUE(reply.ok) << reply.value;
   EXPECT_EQ(f.platform.log(),
-            (std::vector<std::string>{"spawn /opt/Zarevo Didu/zarevo-didu --automation two words ", "quit 0"}));
+            (std::vector<std::string>{"spawn /opt/Sample App/sample-app --automation two words ", "quit 0"}));
   EXPECT_TRUE(exit_requests.empty());
   EXPECT_EQ(f.platform.exit_code(), 0);
 }
@@ -74,7 +74,7 @@ TEST_F(ProcessPluginTest, ARestartThatCannotStartKeepsThisCopyRunning) {
   const auto reply = f.call("plugin:process|restart");
   EXPECT_FALSE(reply.ok);
   EXPECT_EQ(reply.value,
-            "cannot start /opt/Zarevo Didu/zarevo-didu again: Failed to execute child process (No such file or "
+            "cannot start /opt/Sample App/sample-app again: Failed to execute child process (No such file or "
             "directory)");
   EXPECT_EQ(f.platform.exit_code(), std::nullopt);
 }

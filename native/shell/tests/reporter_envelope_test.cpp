@@ -23,7 +23,7 @@ using testing::event_of;
 
 Options test_options() {
   Options options;
-  options.release = "zarevo-test@9.8.7";
+  options.release = "sample-test@9.8.7";
   options.environment = "real";
   options.app_name = "Test App";
   options.app_version = "9.8.7";
@@ -77,7 +77,7 @@ TEST(ReportEnvelope, CarriesWhatTheReporterWasGiven) {
   EXPECT_EQ(event["platform"], "native");
   EXPECT_EQ(event["level"], "debug");
   EXPECT_EQ(event["logger"], "test-logger");
-  EXPECT_EQ(event["release"], "zarevo-test@9.8.7");
+  EXPECT_EQ(event["release"], "sample-test@9.8.7");
   EXPECT_EQ(event["environment"], "real");
   EXPECT_EQ(event["tags"], (Json{{"channel", "beta"}, {"tag", "auto_start"}}));
   EXPECT_EQ(event["contexts"]["os"], (Json{{"name", "Linux"}, {"version", names.release}}));
@@ -112,8 +112,8 @@ TEST(ReportEnvelope, ReporterAddressOnlyWhenConfigured) {
 
 TEST(ReportEnvelope, ReleaseOfTheEventWinsOverTheOptions) {
   Event event = message_event("x");
-  event.release = "zarevo-test@1.0.0";
-  EXPECT_EQ(event_of(build_envelope(test_options(), event))["release"], "zarevo-test@1.0.0");
+  event.release = "sample-test@1.0.0";
+  EXPECT_EQ(event_of(build_envelope(test_options(), event))["release"], "sample-test@1.0.0");
 }
 
 TEST(ReportEnvelope, FatalEventDescribesTheExceptionAndTheFailingThread) {
@@ -140,7 +140,7 @@ TEST(ReportEnvelope, FatalEventDescribesTheExceptionAndTheFailingThread) {
 
 TEST(ReportEnvelope, NeverCarriesTheEnvironmentTheHostOrCookies) {
   const std::string secret = "s3cr3t-token-7f1c9a2e44b0d8";
-  ASSERT_EQ(setenv("ZAREVO_TEST_API_TOKEN", secret.c_str(), 1), 0);
+  ASSERT_EQ(setenv("SHELL_TEST_API_TOKEN", secret.c_str(), 1), 0);
   ASSERT_EQ(setenv("HTTP_COOKIE", "session=abc123def456ghi789", 1), 0);
 
   Event fatal = message_event("Uncaught exception std::runtime_error: boom", Level::Fatal);
@@ -171,7 +171,7 @@ TEST(ReportEnvelope, NeverCarriesTheEnvironmentTheHostOrCookies) {
     EXPECT_EQ(lower.find("cookie"), std::string::npos);
     EXPECT_EQ(lower.find("session="), std::string::npos);
   }
-  unsetenv("ZAREVO_TEST_API_TOKEN");
+  unsetenv("SHELL_TEST_API_TOKEN");
   unsetenv("HTTP_COOKIE");
 }
 

@@ -27,7 +27,6 @@
 
 #include "reporter_envelope_lines.h"
 #include "reporter_http_server.h"
-#include "shell/testing/temp_folder.h"
 #include "shell/reporter.h"
 #include "shell/testing/temp_folder.h"
 
@@ -83,7 +82,7 @@ const TerminateCase kTerminateCases[] = {
 
 Options options_for(const std::string& url, const fs::path& spool_dir) {
   Options options;
-  options.release = "zarevo-test@1.0.0";
+  options.release = "sample-test@1.0.0";
   options.environment = "real";
   options.spool_dir = spool_dir;
   options.shutdown_timeout = 200ms;
@@ -180,7 +179,7 @@ TEST(ReportFatalSignal, SpoolFileAtTheCrashReportAtTheNextStart) {
     const std::string text = shell::testing::read_text(files[0]);
     EXPECT_NE(text.find("signal=" + std::to_string(c.signal) + "\n"), std::string::npos) << text;
     EXPECT_NE(text.find(std::string("name=") + c.name + "\n"), std::string::npos) << text;
-    EXPECT_NE(text.find("release=zarevo-test@1.0.0\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("release=sample-test@1.0.0\n"), std::string::npos) << text;
     if (c.fault) {
       ASSERT_FALSE(child.output.empty());
       EXPECT_NE(text.find("address=" + child.output + "\n"), std::string::npos) << text;
@@ -190,7 +189,7 @@ TEST(ReportFatalSignal, SpoolFileAtTheCrashReportAtTheNextStart) {
 
     {
       Options next_start = options_for(server.url(), spool);
-      next_start.release = "zarevo-test@2.0.0";
+      next_start.release = "sample-test@2.0.0";
       Reporter reporter(std::move(next_start));
       EXPECT_TRUE(reporter.flush(10s));
     }
@@ -199,7 +198,7 @@ TEST(ReportFatalSignal, SpoolFileAtTheCrashReportAtTheNextStart) {
     const Json event = event_of(requests[0].body);
     ASSERT_TRUE(event.is_object());
     EXPECT_EQ(event["level"], "fatal");
-    EXPECT_EQ(event["release"], "zarevo-test@1.0.0");  // the release that crashed
+    EXPECT_EQ(event["release"], "sample-test@1.0.0");  // the release that crashed
     EXPECT_EQ(event["message"]["formatted"],
               std::string("Fatal signal ") + c.name + " (" + std::to_string(c.signal) + ")");
     const Json& exception = event["exception"]["values"].at(0);

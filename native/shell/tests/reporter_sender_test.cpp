@@ -12,8 +12,8 @@
 
 #include "reporter_envelope_lines.h"
 #include "reporter_http_server.h"
-#include "shell/testing/temp_folder.h"
 #include "shell/reporter.h"
+#include "shell/testing/temp_folder.h"
 
 namespace shell::report {
 namespace {
@@ -30,7 +30,7 @@ constexpr auto kPatience = 10s;
 Options options_for(const std::string& url, std::shared_ptr<const HttpClient> client = {}) {
   if (!client) client = std::make_shared<HttpClient>();
   Options options;
-  options.release = "zarevo-test@1.0.0";
+  options.release = "sample-test@1.0.0";
   options.environment = "real";
   options.shutdown_timeout = 200ms;
   options.transport = [transport = HttpTransport(url, std::move(client))](const Options&) {
@@ -72,7 +72,7 @@ TEST(ReportSender, PostsThePlainTextEnvelopeToSentryWithNoOtherHeader) {
   EXPECT_EQ(event["event_id"], id);
   EXPECT_EQ(event["message"]["formatted"], "[save_file] Failed to write to file: x");
   EXPECT_EQ(event["level"], "debug");
-  EXPECT_EQ(event["release"], "zarevo-test@1.0.0");
+  EXPECT_EQ(event["release"], "sample-test@1.0.0");
 }
 
 TEST(ReportSender, ProxyVariablesChangeNothing) {

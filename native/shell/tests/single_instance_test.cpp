@@ -4,11 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
-#include <poll.h>
 #include <unistd.h>
 
 #include <condition_variable>
@@ -42,8 +42,8 @@ std::string header(std::size_t n) {
 
 TEST(HandoverFrame, RoundTripsAndKeepsItsBounds) {
   const Handover cases[] = {
-      {{"/usr/bin/zarevo-didu"}, "/home/u"},
-      {{"/usr/bin/zarevo-didu", "zarevo-plus://app/voice?q=a b", "--flag", ""}, ""},
+      {{"/usr/bin/sample-app"}, "/home/u"},
+      {{"/usr/bin/sample-app", "sample-app://app/voice?q=a b", "--flag", ""}, ""},
       {{"p", "\xea\xb0\x80 \"quoted\" \\"}, "/tmp/\xea\xb0\x80"},
   };
   for (const auto& handover : cases) {
@@ -68,10 +68,10 @@ TEST(HandoverFrame, WhatCannotTravelIsLeftOutAndTheRestStillDoes) {
   const struct {
     Handover in, out;
   } cases[] = {
-      {{{"p", "zarevo-plus://app/a"}, "/home/u"}, {{"p", "zarevo-plus://app/a"}, "/home/u"}},
-      {{{"p", latin1, "zarevo-plus://app/a"}, "/tmp"}, {{"p", "zarevo-plus://app/a"}, "/tmp"}},
+      {{{"p", "sample-app://app/a"}, "/home/u"}, {{"p", "sample-app://app/a"}, "/home/u"}},
+      {{{"p", latin1, "sample-app://app/a"}, "/tmp"}, {{"p", "sample-app://app/a"}, "/tmp"}},
       {{{"p", "x"}, "/home/" + latin1}, {{"p", "x"}, ""}},
-      {{{"p", huge, "zarevo-plus://app/a"}, "/"}, {{"p"}, "/"}},
+      {{{"p", huge, "sample-app://app/a"}, "/"}, {{"p"}, "/"}},
       {{{huge}, "/"}, {{}, "/"}},
   };
   for (const auto& c : cases) {
@@ -82,8 +82,9 @@ TEST(HandoverFrame, WhatCannotTravelIsLeftOutAndTheRestStillDoes) {
 }
 
 TEST(HandoverFrame, AnythingButArgumentsAndAFolderIsRefused) {
-  for (const char* body : {"", "[]", "{}", R"({"args":[],"cwd":1})", R"({"args":"p","cwd":""})",
-                           R"({"args":["p",1],"cwd":""})", R"({"args":[],"cwd":"","more":1})", R"({"args":[],"cwd":")"}) {
+  for (const char* body :
+       {"", "[]", "{}", R"({"args":[],"cwd":1})", R"({"args":"p","cwd":""})", R"({"args":["p",1],"cwd":""})",
+        R"({"args":[],"cwd":"","more":1})", R"({"args":[],"cwd":")"}) {
     EXPECT_FALSE(decode_body(body)) << body;
   }
 }
@@ -107,7 +108,7 @@ TEST_F(PrivateFolder, IsMadeForTheUserOnlyAndRefusedWhenOthersCanReachIt) {
   const Folder in_runtime = private_folder(runtime.c_str(), "com.example", me, root.string());
   EXPECT_EQ(in_runtime.path, (runtime / "com.example").string());
   EXPECT_FALSE(in_runtime.error) << *in_runtime.error;
-  struct stat st{};
+  struct stat st {};
   ASSERT_EQ(stat(in_runtime.path.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0700u);
 
@@ -163,8 +164,8 @@ TEST_F(Guards, ALaterStartHandsOverToTheFirstAndNothingIsLostBeforeItServes) {
   const auto first = Guard::acquire(root.string(), {{"p"}, "/"});
   ASSERT_EQ(first->role(), Guard::Role::First) << first->error();
 
-  const Handover early{{"p", "zarevo-plus://app/a"}, "/home/u"};
-  const Handover late{{"p", "zarevo-plus://app/b"}, "/srv"};
+  const Handover early{{"p", "sample-app://app/a"}, "/home/u"};
+  const Handover late{{"p", "sample-app://app/b"}, "/srv"};
   EXPECT_EQ(Guard::acquire(root.string(), early)->role(), Guard::Role::Handed);
   Received received;
   first->serve(received.handler());

@@ -55,8 +55,8 @@ protected:
 
 TEST_F(StoreFileTest, WhatOneProcessSavesTheNextReadsBack) {
   const Json values = {{"theme", "dark"},
-                       {"skipAutostartAlert", true},
-                       {"realtimeTranslatorTransparentLevel", 75},
+                       {"skipIntro", true},
+                       {"opacity", 75},
                        {"ratio", 0.25},
                        {"list", {1, "a", nullptr}},
                        {"nested", {{"k", false}}},
@@ -80,15 +80,15 @@ TEST_F(StoreFileTest, WritesOneMemberALineIndentedByTwoSpaces) {
   EXPECT_EQ(shell::testing::read_text(file), "{}");
 
   store->set("theme", "dark");
-  store->set("globalShortCut", "enabled");
-  store->set("skipAutostartAlert", true);
-  store->set("realtimeTranslatorTransparentLevel", 40);
+  store->set("hotkey", "enabled");
+  store->set("skipIntro", true);
+  store->set("opacity", 40);
   expect_saved(*store);
   EXPECT_EQ(shell::testing::read_text(file),
             "{\n"
-            "  \"globalShortCut\": \"enabled\",\n"
-            "  \"realtimeTranslatorTransparentLevel\": 40,\n"
-            "  \"skipAutostartAlert\": true,\n"
+            "  \"hotkey\": \"enabled\",\n"
+            "  \"opacity\": 40,\n"
+            "  \"skipIntro\": true,\n"
             "  \"theme\": \"dark\"\n"
             "}");
 }
@@ -110,9 +110,9 @@ TEST_F(StoreFileTest, AMissingFileIsAnEmptyStoreAndCreatesNothingUntilSaved) {
   EXPECT_FALSE(fs::exists(folder));
   EXPECT_TRUE(reports.empty());
 
-  store->set("quitType", "background");
+  store->set("closeAction", "background");
   expect_saved(*store);
-  EXPECT_EQ(Json::parse(shell::testing::read_text(file)), (Json{{"quitType", "background"}}));
+  EXPECT_EQ(Json::parse(shell::testing::read_text(file)), (Json{{"closeAction", "background"}}));
 }
 
 TEST_F(StoreFileTest, CreatesItsFolderAndFileForTheUserOnly) {
@@ -224,7 +224,7 @@ TEST_F(StoreFileTest, EachNameIsItsOwnStoreAndTheSameNameTheSameStore) {
 
 TEST(StoreNameTest, PlainFileNamesOnly) {
   const std::vector<std::pair<std::string, bool>> cases = {
-      {"zarevo-plus-store.bin", true},
+      {"sample-store.bin", true},
       {".hidden", true},
       {"..x", true},
       {"x..", true},

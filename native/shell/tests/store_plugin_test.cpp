@@ -76,8 +76,8 @@ TEST_F(StorePluginTest, WhatOneSideSetsIsWhatTheOtherReadsNext) {
   EXPECT_FALSE(fs::exists(folder / kName));
   EXPECT_EQ(native()->get("theme"), Json("dark"));
 
-  native()->set("skipAutostartAlert", true);
-  const Reply got = page("get", {{"path", kName}, {"key", "skipAutostartAlert"}});
+  native()->set("skipIntro", true);
+  const Reply got = page("get", {{"path", kName}, {"key", "skipIntro"}});
   EXPECT_TRUE(got.ok);
   EXPECT_EQ(got.value, Json::array({true, true}));
 
@@ -86,7 +86,7 @@ TEST_F(StorePluginTest, WhatOneSideSetsIsWhatTheOtherReadsNext) {
   std::ifstream in(folder / kName);
   std::ostringstream text;
   text << in.rdbuf();
-  EXPECT_EQ(Json::parse(text.str()), (Json{{"theme", "dark"}, {"skipAutostartAlert", true}}));
+  EXPECT_EQ(Json::parse(text.str()), (Json{{"theme", "dark"}, {"skipIntro", true}}));
 }
 
 TEST_F(StorePluginTest, GetTellsAnAbsentKeyFromAStoredNull) {
@@ -148,14 +148,14 @@ TEST_F(StorePluginTest, ArgumentsOfTheWrongShapeAreRefusedAndChangeNothing) {
 
 TEST_F(StorePluginTest, ASaveThatFailsReachesThePageWithItsReason) {
   std::ofstream(folder) << "a file where the folder should be";
-  ASSERT_TRUE(page("set", {{"path", kName}, {"key", "quitType"}, {"value", "terminate"}}).ok);
+  ASSERT_TRUE(page("set", {{"path", kName}, {"key", "closeAction"}, {"value", "terminate"}}).ok);
   const Reply reply = page("save", {{"path", kName}});
   EXPECT_FALSE(reply.ok);
   ASSERT_TRUE(reply.value.is_string());
   EXPECT_TRUE(reply.value.get<std::string>().starts_with("store settings.bin was not saved: cannot create folder " +
                                                          folder.string()))
       << reply.value;
-  EXPECT_EQ(page("get", {{"path", kName}, {"key", "quitType"}}).value, Json::array({true, "terminate"}));
+  EXPECT_EQ(page("get", {{"path", kName}, {"key", "closeAction"}}).value, Json::array({true, "terminate"}));
 }
 
 TEST_F(StorePluginTest, AnUnusableFileIsReportedThroughTheHookOnce) {

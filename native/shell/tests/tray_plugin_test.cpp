@@ -27,10 +27,10 @@ TEST_F(TrayPlugin, PageFindsTheIconByIdAndShowsRetitlesAndHidesIt) {
 
   EXPECT_EQ(p.call("plugin:tray|set_visible", {{"rid", rid.value}, {"visible", true}}).value, nullptr);
   EXPECT_EQ(p.platform.is_tray_visible("tray"), true);
-  EXPECT_TRUE(p.call("plugin:tray|set_title", {{"rid", rid.value}, {"title", "Zarevo Didu"}}).ok);
+  EXPECT_TRUE(p.call("plugin:tray|set_title", {{"rid", rid.value}, {"title", "Sample App"}}).ok);
   EXPECT_TRUE(p.call("plugin:tray|set_title", {{"rid", rid.value}, {"title", nullptr}}).ok);
   EXPECT_TRUE(p.call("plugin:tray|set_visible", {{"rid", rid.value}, {"visible", false}}).ok);
-  EXPECT_EQ(p.platform.log(), (std::vector<std::string>{"tray_show tray", "tray_title tray Zarevo Didu",
+  EXPECT_EQ(p.platform.log(), (std::vector<std::string>{"tray_show tray", "tray_title tray Sample App",
                                                         "tray_title tray ", "tray_hide tray"}));
 }
 
@@ -44,11 +44,14 @@ TEST_F(TrayPlugin, UnknownIconsAndBadArgumentsAreRefusedWithoutTouchingTheIcon) 
   };
   const Case cases[] = {
       {"plugin:tray|set_visible", {{"rid", 99}, {"visible", true}}, "tray icon not found: 99"},
-      {"plugin:tray|set_visible", {{"rid", rid.value}, {"visible", "yes"}},
+      {"plugin:tray|set_visible",
+       {{"rid", rid.value}, {"visible", "yes"}},
        "invalid args `visible` for command `set_visible`: invalid type: string \"yes\", expected a boolean"},
-      {"plugin:tray|set_visible", {{"rid", rid.value}},
+      {"plugin:tray|set_visible",
+       {{"rid", rid.value}},
        "invalid args `visible` for command `set_visible`: command set_visible missing required key visible"},
-      {"plugin:tray|set_title", {{"rid", -1}, {"title", "x"}},
+      {"plugin:tray|set_title",
+       {{"rid", -1}, {"title", "x"}},
        "invalid args `rid` for command `set_title`: invalid value: integer `-1`, expected u32"},
       {"plugin:tray|get_by_id", Json::object(),
        "invalid args `id` for command `get_by_id`: command get_by_id missing required key id"},

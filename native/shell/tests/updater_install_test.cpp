@@ -75,31 +75,31 @@ TEST(Unpack, ATreeOfFilesFoldersAndInnerLinksComesOutWhole) {
   TempFolder tmp;
   const fs::path package = tmp.path / "p.tar.gz";
   write_archive(package,
-                {folder("./"), folder("bin/"), file("bin/zarevo-didu", "program", 0755), folder("lib/a/"),
-                 file("lib/a/data.txt", "data"), link("lib/b", "a"), link("lib/a/up", "../../bin/zarevo-didu")});
+                {folder("./"), folder("bin/"), file("bin/sample-app", "program", 0755), folder("lib/a/"),
+                 file("lib/a/data.txt", "data"), link("lib/b", "a"), link("lib/a/up", "../../bin/sample-app")});
   fs::create_directory(tmp.path / "out");
   ASSERT_EQ(unpack(package, real(tmp.path / "out"), {}), std::nullopt);
-  EXPECT_EQ(read_file(tmp.path / "out/bin/zarevo-didu"), "program");
-  EXPECT_EQ(fs::status(tmp.path / "out/bin/zarevo-didu").permissions() & fs::perms::owner_exec, fs::perms::owner_exec);
+  EXPECT_EQ(read_file(tmp.path / "out/bin/sample-app"), "program");
+  EXPECT_EQ(fs::status(tmp.path / "out/bin/sample-app").permissions() & fs::perms::owner_exec, fs::perms::owner_exec);
   EXPECT_EQ(read_file(tmp.path / "out/lib/b/data.txt"), "data");
-  EXPECT_EQ(fs::read_symlink(tmp.path / "out/lib/a/up"), "../../bin/zarevo-didu");
+  EXPECT_EQ(fs::read_symlink(tmp.path / "out/lib/a/up"), "../../bin/sample-app");
 }
 
 TEST(Unpack, ZstdPackagesUnpackToo) {
   TempFolder tmp;
   const fs::path package = tmp.path / "p.tar.zst";
-  write_archive(package, {file("bin/zarevo-didu", "program", 0755)}, true);
+  write_archive(package, {file("bin/sample-app", "program", 0755)}, true);
   ASSERT_EQ(read_file(package).value_or("").substr(0, 4), "\x28\xb5\x2f\xfd") << "not zstd";
   fs::create_directory(tmp.path / "out");
   ASSERT_EQ(unpack(package, real(tmp.path / "out"), {}), std::nullopt);
-  EXPECT_EQ(read_file(tmp.path / "out/bin/zarevo-didu"), "program");
+  EXPECT_EQ(read_file(tmp.path / "out/bin/sample-app"), "program");
 }
 
 TEST(Unpack, EntriesThatLeaveTheFolderOrAreNoPlainFilesAreRefused) {
   Entry device{"dev/null", AE_IFCHR, 0666, {}, {}};
   Entry pipe{"pipe", AE_IFIFO, 0644, {}, {}};
   Entry hard = file("again");
-  hard.hardlink = "bin/zarevo-didu";
+  hard.hardlink = "bin/sample-app";
   struct Case {
     const char* name;
     std::vector<Entry> entries;
@@ -119,9 +119,9 @@ TEST(Unpack, EntriesThatLeaveTheFolderOrAreNoPlainFilesAreRefused) {
       {"device", {device}, "the update package holds a device, pipe or socket: dev/null"},
       {"pipe", {pipe}, "the update package holds a device, pipe or socket: pipe"},
       {"set-id",
-       {file("bin/zarevo-didu", "x", 04755)},
-       "the update package holds an entry with set-id bits: bin/zarevo-didu"},
-      {"hard link", {file("bin/zarevo-didu"), hard}, "the update package holds a hard link: again"},
+       {file("bin/sample-app", "x", 04755)},
+       "the update package holds an entry with set-id bits: bin/sample-app"},
+      {"hard link", {file("bin/sample-app"), hard}, "the update package holds a hard link: again"},
       {"too big",
        {file("a", std::string(600, 'a')), file("b", std::string(600, 'b'))},
        "the update package unpacks to more than 1000 bytes"},
@@ -140,7 +140,7 @@ TEST(Unpack, EntriesThatLeaveTheFolderOrAreNoPlainFilesAreRefused) {
 TEST(Unpack, ATruncatedOrForeignFileIsRefused) {
   TempFolder tmp;
   const fs::path package = tmp.path / "p.tar.gz";
-  write_archive(package, {file("bin/zarevo-didu", std::string(200000, 'x'), 0755)});
+  write_archive(package, {file("bin/sample-app", std::string(200000, 'x'), 0755)});
   fs::resize_file(package, fs::file_size(package) / 2);
   fs::create_directory(tmp.path / "out");
   EXPECT_NE(unpack(package, real(tmp.path / "out"), {}), std::nullopt);
@@ -148,18 +148,18 @@ TEST(Unpack, ATruncatedOrForeignFileIsRefused) {
   EXPECT_NE(unpack(tmp.path / "text", real(tmp.path / "out"), {}), std::nullopt);
 }
 
-// <root>/versions/1.10.0/bin/zarevo-didu with current pointing at it, plus an older tree.
+// <root>/versions/1.10.0/bin/sample-app with current pointing at it, plus an older tree.
 class Install : public ::testing::Test {
 protected:
   Install() {
     root = real(tmp.path);
     for (const char* version : {"1.9.0", "1.10.0"}) {
       fs::create_directories(root + "/versions/" + version + "/bin");
-      std::ofstream(root + "/versions/" + version + "/bin/zarevo-didu") << version;
-      fs::permissions(root + "/versions/" + version + "/bin/zarevo-didu", fs::perms::owner_all);
+      std::ofstream(root + "/versions/" + version + "/bin/sample-app") << version;
+      fs::permissions(root + "/versions/" + version + "/bin/sample-app", fs::perms::owner_all);
     }
     fs::create_directory_symlink("versions/1.10.0", root + "/current");
-    program = root + "/versions/1.10.0/bin/zarevo-didu";
+    program = root + "/versions/1.10.0/bin/sample-app";
   }
 
   InstallLayout layout() {
@@ -187,12 +187,12 @@ TEST_F(Install, TheLayoutIsFoundOnlyWhereCurrentPointsAtTheRunningTree) {
   const InstallLayout found = layout();
   EXPECT_EQ(found.root, root);
   EXPECT_EQ(found.version, "1.10.0");
-  EXPECT_EQ(found.place, "bin/zarevo-didu");
-  EXPECT_EQ(found.stable_program(), root + "/current/bin/zarevo-didu");
+  EXPECT_EQ(found.place, "bin/sample-app");
+  EXPECT_EQ(found.stable_program(), root + "/current/bin/sample-app");
 
   const std::string expected(kManagedElsewhere);
-  EXPECT_EQ(managed(root + "/versions/1.9.0/bin/zarevo-didu"), expected) << "current points elsewhere";
-  EXPECT_EQ(managed("/usr/bin/zarevo-didu"), expected);
+  EXPECT_EQ(managed(root + "/versions/1.9.0/bin/sample-app"), expected) << "current points elsewhere";
+  EXPECT_EQ(managed("/usr/bin/sample-app"), expected);
   EXPECT_EQ(managed(""), expected);
   fs::permissions(root, fs::perms::group_write, fs::perm_options::add);
   EXPECT_EQ(managed(program), expected) << "a root others may write";
@@ -203,10 +203,10 @@ TEST_F(Install, TheLayoutIsFoundOnlyWhereCurrentPointsAtTheRunningTree) {
 
 TEST_F(Install, APackageBecomesCurrentAndOnlyOneVersionBackStays) {
   const fs::path package = tmp.path / "p.tar.gz";
-  write_archive(package, {folder("bin/"), file("bin/zarevo-didu", "1.10.1", 0755)});
+  write_archive(package, {folder("bin/"), file("bin/sample-app", "1.10.1", 0755)});
   ASSERT_EQ(install(layout(), package, "1.10.1", {}), std::nullopt);
   EXPECT_EQ(fs::read_symlink(root + "/current"), "versions/1.10.1");
-  EXPECT_EQ(read_file(root + "/current/bin/zarevo-didu"), "1.10.1");
+  EXPECT_EQ(read_file(root + "/current/bin/sample-app"), "1.10.1");
   EXPECT_EQ(versions(), (std::vector<std::string>{"1.10.0", "1.10.1"}));
   EXPECT_FALSE(fs::exists(root + "/current.new"));
 }
@@ -219,21 +219,18 @@ TEST_F(Install, AFailedInstallLeavesTheInstallAsItWas) {
     std::string error;
   };
   const std::vector<Case> cases = {
-      {"no program",
-       {file("bin/other", "x", 0755)},
-       "1.10.1",
-       "the update package holds no program at bin/zarevo-didu"},
+      {"no program", {file("bin/other", "x", 0755)}, "1.10.1", "the update package holds no program at bin/sample-app"},
       {"program not executable",
-       {file("bin/zarevo-didu", "x", 0644)},
+       {file("bin/sample-app", "x", 0644)},
        "1.10.1",
-       "the update package holds no program at bin/zarevo-didu"},
+       "the update package holds no program at bin/sample-app"},
       {"escaping entry",
-       {file("bin/zarevo-didu", "x", 0755), file("../x")},
+       {file("bin/sample-app", "x", 0755), file("../x")},
        "1.10.1",
        "the update package holds an entry outside its folder: ../x"},
-      {"the running version", {file("bin/zarevo-didu", "x", 0755)}, "1.10.0", "version 1.10.0 is the one running"},
+      {"the running version", {file("bin/sample-app", "x", 0755)}, "1.10.0", "version 1.10.0 is the one running"},
       {"a version naming another folder",
-       {file("bin/zarevo-didu", "x", 0755)},
+       {file("bin/sample-app", "x", 0755)},
        "../1.10.1",
        "the update's version cannot name a folder: ../1.10.1"},
   };

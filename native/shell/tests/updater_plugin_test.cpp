@@ -34,8 +34,8 @@ AppConfig updater_config(Json endpoints, bool active = true) {
 
 Json manifest(const std::string& version, Json platforms = nullptr) {
   if (platforms.is_null())
-    platforms = {{"linux-x86_64", {{"url", "https://update.example/zarevo.AppImage"}, {"signature", "c2ln"}}},
-                 {"windows-x86_64", {{"url", "https://update.example/zarevo.exe"}, {"signature", "c2ln"}}}};
+    platforms = {{"linux-x86_64", {{"url", "https://update.example/sample.AppImage"}, {"signature", "c2ln"}}},
+                 {"windows-x86_64", {{"url", "https://update.example/sample.exe"}, {"signature", "c2ln"}}}};
   return {
       {"version", version}, {"notes", "Faster start"}, {"pub_date", "2026-03-02T10:00:00Z"}, {"platforms", platforms}};
 }
@@ -99,8 +99,8 @@ TEST_F(UpdaterPluginTest, WhatIsNotNewerOrNotForThisSystemIsNoUpdate) {
       manifest("1.9.9"),
       manifest("1.10.0-beta.1"),
       manifest("v1.10.0+rebuilt"),
-      manifest("2.0.0", {{"windows-x86_64", {{"url", "https://update.example/zarevo.exe"}, {"signature", "c2ln"}}}}),
-      manifest("2.0.0", {{"linux-aarch64", {{"url", "https://update.example/zarevo.arm"}, {"signature", "c2ln"}}}}),
+      manifest("2.0.0", {{"windows-x86_64", {{"url", "https://update.example/sample.exe"}, {"signature", "c2ln"}}}}),
+      manifest("2.0.0", {{"linux-aarch64", {{"url", "https://update.example/sample.arm"}, {"signature", "c2ln"}}}}),
   };
   for (const auto& m : cases) {
     answer(200, m.dump());

@@ -186,7 +186,7 @@ TEST(MinisignTexts, TheSignedVersionIsReadStrictly) {
     std::string error;
   };
   const std::vector<Case> cases = {
-      {"version:1.10.1 file:zarevo-didu-1.10.1.tar.gz", "1.10.1", ""},
+      {"version:1.10.1 file:sample-app-1.10.1.tar.gz", "1.10.1", ""},
       {"timestamp:1760000000\tfile:p.tar.gz\tversion:2.0.0-rc.1", "2.0.0-rc.1", ""},
       {"file:p.tar.gz", "", "the package's trusted comment names no version"},
       {"", "", "the package's trusted comment is not a list of name:value fields: "},

@@ -61,8 +61,8 @@ struct EndpointCase {
 
 TEST(UpdaterVersion, EndpointPlaceholders) {
   const EndpointCase cases[] = {
-      {"https://update.zarevo.com/update/{{target}}/{{arch}}/{{current_version}}", "linux", "x86_64", "1.10.0",
-       "https://update.zarevo.com/update/linux/x86_64/1.10.0"},
+      {"https://update.example.test/update/{{target}}/{{arch}}/{{current_version}}", "linux", "x86_64", "1.10.0",
+       "https://update.example.test/update/linux/x86_64/1.10.0"},
       {"https://u.example/{{arch}}?t={{target}}&t2={{target}}", "linux", "aarch64", "1.0.0",
        "https://u.example/aarch64?t=linux&t2=linux"},
       // Values cannot add path segments or queries of their own.

@@ -27,11 +27,11 @@ protected:
   static AppConfig config() {
     AppConfig c;
     c.local = {"app", "localhost"};
-    for (const char* label : {"welcome", "info"}) {
+    for (const char* label : {"start", "info"}) {
       WindowConfig w;
       w.label = label;
       w.url = std::string("/") + label;
-      w.visible = std::string(label) == "welcome";
+      w.visible = std::string(label) == "start";
       c.windows.push_back(w);
     }
     return c;
@@ -45,21 +45,21 @@ protected:
   }
 
   FakePlatform platform;
-  AccessTable table = grant_all({"plugin:window|theme", "plugin:window|set_theme", "plugin:window|hide",
-                                 "plugin:window|set_closable", "plugin:window|set_resizable",
-                                 "plugin:window|start_dragging", "plugin:window|is_visible", "plugin:os|family",
-                                 "plugin:os|locale"});
+  AccessTable table =
+      grant_all({"plugin:window|theme", "plugin:window|set_theme", "plugin:window|hide", "plugin:window|set_closable",
+                 "plugin:window|set_resizable", "plugin:window|start_dragging", "plugin:window|is_visible",
+                 "plugin:os|family", "plugin:os|locale"});
   std::optional<std::string> locale = "ja-JP";
   App app;
 };
 
 TEST_F(WindowOsPluginTest, ThemeIsTheCallersWindowsUnlessALabelIsNamed) {
-  EXPECT_EQ(call("welcome", "plugin:window|theme").value, "light");
-  EXPECT_TRUE(call("welcome", "plugin:window|set_theme", {{"value", "dark"}}).ok);
-  EXPECT_EQ(call("welcome", "plugin:window|theme").value, "dark");
-  EXPECT_EQ(call("welcome", "plugin:window|theme", {{"label", "info"}}).value, "light");
-  EXPECT_TRUE(call("welcome", "plugin:window|set_theme", {{"value", nullptr}}).ok);
-  EXPECT_FALSE(platform.window("welcome")->theme.has_value());
+  EXPECT_EQ(call("start", "plugin:window|theme").value, "light");
+  EXPECT_TRUE(call("start", "plugin:window|set_theme", {{"value", "dark"}}).ok);
+  EXPECT_EQ(call("start", "plugin:window|theme").value, "dark");
+  EXPECT_EQ(call("start", "plugin:window|theme", {{"label", "info"}}).value, "light");
+  EXPECT_TRUE(call("start", "plugin:window|set_theme", {{"value", nullptr}}).ok);
+  EXPECT_FALSE(platform.window("start")->theme.has_value());
 }
 
 TEST_F(WindowOsPluginTest, RefusesBadArgumentsAndMissingWindows) {
@@ -71,29 +71,29 @@ TEST_F(WindowOsPluginTest, RefusesBadArgumentsAndMissingWindows) {
       {"plugin:window|hide", {{"label", "main"}}, "window not found: main"},
   };
   for (const auto& [cmd, args, text] : cases) {
-    const Reply r = call("welcome", cmd, args);
+    const Reply r = call("start", cmd, args);
     EXPECT_FALSE(r.ok) << cmd;
     EXPECT_TRUE(r.value.get<std::string>().starts_with(text)) << r.value;
   }
-  EXPECT_EQ(platform.is_visible("welcome"), true);
+  EXPECT_EQ(platform.is_visible("start"), true);
 }
 
 TEST_F(WindowOsPluginTest, ChangesReachThePlatform) {
-  EXPECT_TRUE(call("welcome", "plugin:window|set_closable", {{"value", false}}).ok);
-  EXPECT_FALSE(platform.window("welcome")->closable);
-  EXPECT_TRUE(call("welcome", "plugin:window|set_resizable", {{"value", false}}).ok);
-  EXPECT_FALSE(platform.window("welcome")->resizable);
-  EXPECT_EQ(call("welcome", "plugin:window|is_visible").value, true);
-  EXPECT_TRUE(call("welcome", "plugin:window|hide").ok);
-  EXPECT_EQ(platform.is_visible("welcome"), false);
+  EXPECT_TRUE(call("start", "plugin:window|set_closable", {{"value", false}}).ok);
+  EXPECT_FALSE(platform.window("start")->closable);
+  EXPECT_TRUE(call("start", "plugin:window|set_resizable", {{"value", false}}).ok);
+  EXPECT_FALSE(platform.window("start")->resizable);
+  EXPECT_EQ(call("start", "plugin:window|is_visible").value, true);
+  EXPECT_TRUE(call("start", "plugin:window|hide").ok);
+  EXPECT_EQ(platform.is_visible("start"), false);
   EXPECT_EQ(call("info", "plugin:window|is_visible").value, false);
 }
 
 TEST_F(WindowOsPluginTest, OsAnswersLinuxAndTheLocaleOrNull) {
-  EXPECT_EQ(call("welcome", "plugin:os|family").value, "linux");
-  EXPECT_EQ(call("welcome", "plugin:os|locale").value, "ja-JP");
+  EXPECT_EQ(call("start", "plugin:os|family").value, "linux");
+  EXPECT_EQ(call("start", "plugin:os|locale").value, "ja-JP");
   locale.reset();
-  EXPECT_TRUE(call("welcome", "plugin:os|locale").value.is_null());
+  EXPECT_TRUE(call("start", "plugin:os|locale").value.is_null());
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 
 // A user-owned install that can update itself:
 //   <root>/versions/<version>/...   one unpacked tree per version, the program at the same
-//                                   place in each (e.g. bin/zarevo-didu)
+//                                   place in each (e.g. bin/sample-app)
 //   <root>/current -> versions/<version>
 // and the program's stable path is <root>/current/<place>. Anything else (a system package,
 // a build tree) is updated by whoever installed it.
@@ -19,7 +19,7 @@ inline constexpr std::string_view kManagedElsewhere =
 struct InstallLayout {
   std::string root;     // real path, no trailing slash
   std::string version;  // the name of the running tree under versions/
-  std::string place;    // the program's path inside a tree, e.g. "bin/zarevo-didu"
+  std::string place;    // the program's path inside a tree, e.g. "bin/sample-app"
 
   std::string versions() const { return root + "/versions"; }
   std::string current() const { return root + "/current"; }

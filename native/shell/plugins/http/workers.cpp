@@ -34,20 +34,20 @@ Workers::~Workers() {
   }
 }
 
-std::optional<Workers::Id> Workers::start(Platform& platform, Job job) {
+std::optional<Workers::Id> Workers::start(EventLoop& loop, Job job) {
   std::lock_guard lock(state_->mutex);
   if (state_->running.size() >= limit_) return std::nullopt;
   const Id id = state_->next++;
   auto cancelled = std::make_shared<std::atomic<bool>>(false);
   std::weak_ptr<State> weak = state_;
-  std::thread thread([&platform, weak, id, cancelled, job = std::move(job)] {
+  std::thread thread([&loop, weak, id, cancelled, job = std::move(job)] {
     Finish finish;
     try {
       finish = job(*cancelled);
     } catch (...) {
       finish = {};
     }
-    platform.post([weak, id, finish = std::move(finish)] {
+    loop.post([weak, id, finish = std::move(finish)] {
       const auto state = weak.lock();
       if (!state) return;  // the owner is gone, and with it whoever waited
       std::thread done;

@@ -9,7 +9,7 @@
 #include <memory>
 #include <optional>
 
-#include "shell/platform.h"
+#include "shell/platform/event_loop.h"
 
 namespace shell::http {
 
@@ -28,7 +28,7 @@ public:
   Workers& operator=(const Workers&) = delete;
 
   // Starts `job` unless `limit` jobs are running already. Call on the event-loop thread.
-  std::optional<Id> start(Platform& platform, Job job);
+  std::optional<Id> start(EventLoop& loop, Job job);
   // The job's finish still runs, when it comes.
   void cancel(Id id);
 

@@ -40,15 +40,15 @@ struct TitleArgs {
 };
 
 const auto by_id_args = std::tuple{arg("id", &ByIdArgs::id, read_string)};
-const auto visible_args = std::tuple{arg("rid", &VisibleArgs::rid, read_u32),
-                                     arg("visible", &VisibleArgs::visible, read_bool)};
-const auto title_args = std::tuple{arg("rid", &TitleArgs::rid, read_u32),
-                                   optional_arg("title", &TitleArgs::title, read_string)};
+const auto visible_args =
+    std::tuple{arg("rid", &VisibleArgs::rid, read_u32), arg("visible", &VisibleArgs::visible, read_bool)};
+const auto title_args =
+    std::tuple{arg("rid", &TitleArgs::rid, read_u32), optional_arg("title", &TitleArgs::title, read_string)};
 
 // The icon behind a number, or the rejection.
-std::optional<std::string> icon_of(const Handles& handles, Platform& platform, std::uint32_t rid, Invocation& call) {
+std::optional<std::string> icon_of(const Handles& handles, const Trays& trays, std::uint32_t rid, Invocation& call) {
   const auto it = handles.ids.find(rid);
-  if (it == handles.ids.end() || !platform.has_tray(it->second)) {
+  if (it == handles.ids.end() || !trays.has_tray(it->second)) {
     call.reject("tray icon not found: " + std::to_string(rid));
     return std::nullopt;
   }
@@ -81,18 +81,18 @@ Plugin plugin() {
        [handles](Invocation& call, const CommandContext& context) {
          VisibleArgs args;
          if (auto fault = read_args(call.payload(), "set_visible", visible_args, args)) return call.reject(*fault);
-         auto& platform = context.app.platform();
-         if (const auto id = icon_of(*handles, platform, args.rid, call)) {
-           answer(call, platform.set_tray_visible(*id, args.visible));
+         Trays& trays = context.app.platform();
+         if (const auto id = icon_of(*handles, trays, args.rid, call)) {
+           answer(call, trays.set_tray_visible(*id, args.visible));
          }
        }},
       {"set_title",
        [handles](Invocation& call, const CommandContext& context) {
          TitleArgs args;
          if (auto fault = read_args(call.payload(), "set_title", title_args, args)) return call.reject(*fault);
-         auto& platform = context.app.platform();
-         if (const auto id = icon_of(*handles, platform, args.rid, call)) {
-           answer(call, platform.set_tray_title(*id, args.title.value_or("")));
+         Trays& trays = context.app.platform();
+         if (const auto id = icon_of(*handles, trays, args.rid, call)) {
+           answer(call, trays.set_tray_title(*id, args.title.value_or("")));
          }
        }},
   };

@@ -3,8 +3,8 @@
 #include <optional>
 #include <string>
 
-#include "shell/app.h"
 #include "../theme_choice.h"
+#include "shell/app.h"
 
 namespace shell::window {
 
@@ -30,7 +30,7 @@ std::optional<bool> flag(const Invocation& call) {
   return (*args)["value"].get<bool>();
 }
 
-using Operation = void (*)(Invocation&, Platform&, const std::string& label);
+using Operation = void (*)(Invocation&, Windows&, const std::string& label);
 
 PluginCommand command(const char* name, Operation run) {
   return {name, [name, run](Invocation& call, const CommandContext& context) {
@@ -62,38 +62,38 @@ Plugin plugin() {
   p.name = "window";
   p.commands = {
       command("theme",
-              [](Invocation& call, Platform& platform, const std::string& label) {
-                const auto theme = platform.theme(label);
+              [](Invocation& call, Windows& windows, const std::string& label) {
+                const auto theme = windows.theme(label);
                 call.resolve(theme == Theme::Dark ? "dark" : "light");
               }),
       command("set_theme",
-              [](Invocation& call, Platform& platform, const std::string& label) {
+              [](Invocation& call, Windows& windows, const std::string& label) {
                 const Json* args = args_of(call);
                 const auto theme = theme_choice(args && args->contains("value") ? (*args)["value"] : Json(nullptr));
                 if (!theme.valid) {
                   call.reject(std::string("invalid args `value` for command `set_theme`: ") + kThemeChoiceExpected);
                   return;
                 }
-                answer(call, platform.set_theme(label, theme.theme), label);
+                answer(call, windows.set_theme(label, theme.theme), label);
               }),
-      command("hide", [](Invocation& call, Platform& platform,
-                         const std::string& label) { answer(call, platform.hide(label), label); }),
+      command("hide", [](Invocation& call, Windows& windows,
+                         const std::string& label) { answer(call, windows.hide(label), label); }),
       command("set_closable",
-              [](Invocation& call, Platform& platform, const std::string& label) {
+              [](Invocation& call, Windows& windows, const std::string& label) {
                 const auto value = flag(call);
                 if (!value) return call.reject("invalid args `value` for command `set_closable`: expected a boolean");
-                answer(call, platform.set_closable(label, *value), label);
+                answer(call, windows.set_closable(label, *value), label);
               }),
       command("set_resizable",
-              [](Invocation& call, Platform& platform, const std::string& label) {
+              [](Invocation& call, Windows& windows, const std::string& label) {
                 const auto value = flag(call);
                 if (!value) return call.reject("invalid args `value` for command `set_resizable`: expected a boolean");
-                answer(call, platform.set_resizable(label, *value), label);
+                answer(call, windows.set_resizable(label, *value), label);
               }),
-      command("start_dragging", [](Invocation& call, Platform& platform,
-                                   const std::string& label) { answer(call, platform.start_dragging(label), label); }),
-      command("is_visible", [](Invocation& call, Platform& platform,
-                               const std::string& label) { call.resolve(platform.is_visible(label).value_or(false)); }),
+      command("start_dragging", [](Invocation& call, Windows& windows,
+                                   const std::string& label) { answer(call, windows.start_dragging(label), label); }),
+      command("is_visible", [](Invocation& call, Windows& windows,
+                               const std::string& label) { call.resolve(windows.is_visible(label).value_or(false)); }),
   };
   return p;
 }

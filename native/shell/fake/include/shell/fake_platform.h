@@ -5,10 +5,10 @@
 #include <deque>
 #include <functional>
 #include <map>
-#include <set>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -17,7 +17,7 @@
 namespace shell {
 
 // A platform without a display: it keeps each window's state, records every operation as a
-// line ("show welcome", "eval main ..."), and lets a test raise what a user or a page does.
+// line ("show start", "eval main ..."), and lets a test raise what a user or a page does.
 class FakePlatform final : public Platform {
 public:
   struct Window {
@@ -29,6 +29,10 @@ public:
     bool closable = true;
     bool resizable = true;
     bool fullscreen = false;
+    // What the window manager and the compositor were told of the frame.
+    bool shadow = true;
+    bool focus_on_map = true;  // false: showing it gives it no focus; focus() and present() still do
+    TitleBarStyle title_bar_style = TitleBarStyle::Visible;
     std::string title;
     std::string url;
     std::optional<Theme> theme;
@@ -47,22 +51,26 @@ public:
     std::string title;
   };
 
+  // EventLoop
   void set_events(PlatformEvents* events) override { events_ = events; }
   int run() override;
   void quit(int code) override;
   void post(std::function<void()> task) override;
 
+  // Windows
   bool create_window(const WindowSpec& spec) override;
   bool destroy_window(const std::string& label) override;
   std::vector<std::string> window_labels() const override;
-
   bool show(const std::string& label) override;
   bool hide(const std::string& label) override;
   bool focus(const std::string& label) override;
   bool unminimize(const std::string& label) override;
+  // Recorded as "present <label> <time>".
+  bool present(const std::string& label, std::uint32_t time) override;
   bool request_close(const std::string& label) override;
   std::optional<bool> is_visible(const std::string& label) const override;
   bool set_title(const std::string& label, const std::string& title) override;
+  std::optional<std::string> title(const std::string& label) const override;
   bool set_skip_taskbar(const std::string& label, bool skip) override;
   bool set_closable(const std::string& label, bool closable) override;
   bool set_resizable(const std::string& label, bool resizable) override;
@@ -74,32 +82,27 @@ public:
   bool set_position(const std::string& label, Point logical) override;
   bool center(const std::string& label) override;
   bool start_dragging(const std::string& label) override;
-  std::optional<std::string> title(const std::string& label) const override;
   std::optional<bool> is_fullscreen(const std::string& label) const override;
   bool set_fullscreen(const std::string& label, bool fullscreen) override;
+  std::optional<Image> default_window_icon() const override { return icon_; }
+
+  // WebViews
   bool load_url(const std::string& label, const std::string& url) override;
   std::string url(const std::string& label) const override;
   bool evaluate_script(const std::string& label, const std::string& script) override;
-  void set_app_theme(std::optional<Theme> theme) override;
-  Theme system_theme() const override { return system_theme_; }
-  std::optional<Image> default_window_icon() const override { return icon_; }
+
+  // Screens
   std::optional<Size> screen_size() const override { return Size{1920, 1080}; }
-  // Recorded as "open_uri <uri>"; the answer arrives as a posted task, as a real one would.
-  void open_uri(const std::string& uri, std::function<void(std::optional<std::string> error)> done) override;
-  // Recorded as "spawn <argv joined by blanks>"; nothing runs.
-  std::optional<std::string> spawn(const std::vector<std::string>& argv) override;
-  void show_message(const MessageDialog& dialog, MessageAnswer done) override;
-  void show_save_dialog(const FileDialog& dialog, SaveAnswer done) override;
-  void show_open_dialog(const FileDialog& dialog, OpenAnswer done) override;
+
+  // Input
   // Recorded as "watch_global_keys <keys joined by blanks>"; press_global_key() feeds it.
   std::optional<std::string> watch_global_keys(std::vector<std::string> keys, GlobalKeyHandler on_key) override;
+  // Recorded as "unwatch_global_keys"; press_global_key() then finds nothing watching.
+  void unwatch_global_keys() override;
   // Answers, as a posted task, with what set_clipboard_text() put there.
   void read_clipboard_text(std::function<void(std::optional<std::string>)> done) override;
-  // Recorded as "present <label> <time>".
-  bool present(const std::string& label, std::uint32_t time) override;
-  // Recorded as "menu_bar <label>", "menu_enabled <label> <id> on|off".
-  bool set_menu_bar(const std::string& label, const Menu& menu) override;
-  bool set_menu_item_enabled(const std::string& label, const std::string& id, bool enabled) override;
+
+  // Trays
   // Recorded as "tray_create <id>", "tray_menu <id>", "tray_show <id>", "tray_hide <id>",
   // "tray_title <id> <title>".
   bool create_tray(const TraySpec& spec) override;
@@ -107,6 +110,22 @@ public:
   bool set_tray_menu(const std::string& id, const Menu& menu) override;
   bool set_tray_visible(const std::string& id, bool visible) override;
   bool set_tray_title(const std::string& id, const std::string& title) override;
+  // Recorded as "menu_bar <label>", "menu_enabled <label> <id> on|off".
+  bool set_menu_bar(const std::string& label, const Menu& menu) override;
+  bool set_menu_item_enabled(const std::string& label, const std::string& id, bool enabled) override;
+
+  // Dialogs
+  void show_message(const MessageDialog& dialog, MessageAnswer done) override;
+  void show_save_dialog(const FileDialog& dialog, SaveAnswer done) override;
+  void show_open_dialog(const FileDialog& dialog, OpenAnswer done) override;
+
+  // Desktop
+  // Recorded as "open_uri <uri>"; the answer arrives as a posted task, as a real one would.
+  void open_uri(const std::string& uri, std::function<void(std::optional<std::string> error)> done) override;
+  // Recorded as "spawn <argv joined by blanks>"; nothing runs.
+  std::optional<std::string> spawn(const std::vector<std::string>& argv) override;
+  void set_app_theme(std::optional<Theme> theme) override;
+  Theme system_theme() const override { return system_theme_; }
 
   // --- What a test can do -------------------------------------------------------------
   Window* window(const std::string& label);
@@ -116,8 +135,8 @@ public:
   std::vector<std::string> log_lines(const std::string& prefix) const;
 
   // A page in `label` sends `message`; returns the answer (none if the call never answered).
-  std::optional<Reply> send(const std::string& label, const std::string& message,
-                            std::optional<std::string> url = {}, bool main_frame = true);
+  std::optional<Reply> send(const std::string& label, const std::string& message, std::optional<std::string> url = {},
+                            bool main_frame = true);
   // As send(), for a call that may be answered later: the slot fills when the answer comes.
   std::shared_ptr<std::optional<Reply>> send_later(const std::string& label, const std::string& message,
                                                    std::optional<std::string> url = {}, bool main_frame = true);

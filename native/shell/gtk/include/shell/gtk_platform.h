@@ -13,18 +13,20 @@
 namespace shell {
 
 struct GtkPlatformOptions {
-  LocalOrigin local;                 // scheme and host the embedded pages are served on
+  LocalOrigin local;  // scheme and host the embedded pages are served on
   const AssetTable* assets = nullptr;
-  std::string webext_dir;            // folder of the web-process extension
-  std::string data_dir;              // web storage and cookies
+  std::string webext_dir;  // folder of the web-process extension
+  std::string data_dir;    // web storage and cookies
   std::string cache_dir;
-  bool automation = false;           // let WebDriver control the views
-  std::string automation_name;       // the browser name a WebDriver session asks for
-  std::string version;               // "major.minor.micro"
+  bool automation = false;              // let WebDriver control the views
+  std::string automation_name;          // the browser name a WebDriver session asks for
+  std::string version;                  // "major.minor.micro"
   std::vector<std::string_view> icons;  // PNG files of the default window icon, any sizes
-  std::string app_id;                // names the tray icons on the session bus
-  std::string runtime_dir;           // private folder for files the desktop reads (tray icons)
+  std::string app_id;                   // names the tray icons on the session bus
+  std::string runtime_dir;              // private folder for files the desktop reads (tray icons)
 };
+
+struct GtkBackend;  // the backend's state, private to it
 
 // GTK 3 and WebKitGTK 4.1. Call init() before anything else touches GTK.
 class GtkPlatform final : public Platform {
@@ -36,22 +38,25 @@ public:
   explicit GtkPlatform(GtkPlatformOptions options);
   ~GtkPlatform() override;
 
+  // EventLoop
   void set_events(PlatformEvents* events) override;
   int run() override;
   void quit(int code) override;
   void post(std::function<void()> task) override;
 
+  // Windows
   bool create_window(const WindowSpec& spec) override;
   bool destroy_window(const std::string& label) override;
   std::vector<std::string> window_labels() const override;
-
   bool show(const std::string& label) override;
   bool hide(const std::string& label) override;
   bool focus(const std::string& label) override;
   bool unminimize(const std::string& label) override;
+  bool present(const std::string& label, std::uint32_t time) override;
   bool request_close(const std::string& label) override;
   std::optional<bool> is_visible(const std::string& label) const override;
   bool set_title(const std::string& label, const std::string& title) override;
+  std::optional<std::string> title(const std::string& label) const override;
   bool set_skip_taskbar(const std::string& label, bool skip) override;
   bool set_closable(const std::string& label, bool closable) override;
   bool set_resizable(const std::string& label, bool resizable) override;
@@ -63,36 +68,45 @@ public:
   bool set_position(const std::string& label, Point logical) override;
   bool center(const std::string& label) override;
   bool start_dragging(const std::string& label) override;
-  std::optional<std::string> title(const std::string& label) const override;
   std::optional<bool> is_fullscreen(const std::string& label) const override;
   bool set_fullscreen(const std::string& label, bool fullscreen) override;
+  std::optional<Image> default_window_icon() const override;
+
+  // WebViews
   bool load_url(const std::string& label, const std::string& url) override;
   std::string url(const std::string& label) const override;
   bool evaluate_script(const std::string& label, const std::string& script) override;
-  void set_app_theme(std::optional<Theme> theme) override;
-  Theme system_theme() const override;
-  std::optional<Image> default_window_icon() const override;
+
+  // Screens
   std::optional<Size> screen_size() const override;
-  void open_uri(const std::string& uri, std::function<void(std::optional<std::string> error)> done) override;
-  std::optional<std::string> spawn(const std::vector<std::string>& argv) override;
-  void show_message(const MessageDialog& dialog, MessageAnswer done) override;
-  void show_save_dialog(const FileDialog& dialog, SaveAnswer done) override;
-  void show_open_dialog(const FileDialog& dialog, OpenAnswer done) override;
+
+  // Input
   std::optional<std::string> watch_global_keys(std::vector<std::string> keys, GlobalKeyHandler on_key) override;
+  void unwatch_global_keys() override;
   void read_clipboard_text(std::function<void(std::optional<std::string>)> done) override;
-  bool present(const std::string& label, std::uint32_t time) override;
-  bool set_menu_bar(const std::string& label, const Menu& menu) override;
-  bool set_menu_item_enabled(const std::string& label, const std::string& id, bool enabled) override;
+
+  // Trays
   bool create_tray(const TraySpec& spec) override;
   bool has_tray(const std::string& id) const override;
   bool set_tray_menu(const std::string& id, const Menu& menu) override;
   bool set_tray_visible(const std::string& id, bool visible) override;
   bool set_tray_title(const std::string& id, const std::string& title) override;
+  bool set_menu_bar(const std::string& label, const Menu& menu) override;
+  bool set_menu_item_enabled(const std::string& label, const std::string& id, bool enabled) override;
 
-  struct Impl;
+  // Dialogs
+  void show_message(const MessageDialog& dialog, MessageAnswer done) override;
+  void show_save_dialog(const FileDialog& dialog, SaveAnswer done) override;
+  void show_open_dialog(const FileDialog& dialog, OpenAnswer done) override;
+
+  // Desktop
+  void open_uri(const std::string& uri, std::function<void(std::optional<std::string> error)> done) override;
+  std::optional<std::string> spawn(const std::vector<std::string>& argv) override;
+  void set_app_theme(std::optional<Theme> theme) override;
+  Theme system_theme() const override;
 
 private:
-  std::unique_ptr<Impl> impl_;
+  std::unique_ptr<GtkBackend> impl_;
 };
 
 }  // namespace shell

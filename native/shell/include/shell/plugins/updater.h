@@ -25,7 +25,7 @@
 // A package is a tar archive (gzip or zstd) of a version's tree. `signature` is the text of its
 // minisign signature file, or base64 of that text; `pubkey` is base64 of the minisign public
 // key file. The signature must be the hashed form made with that key, and its trusted comment
-// must name the offered version: "version:1.10.1 file:zarevo-didu-1.10.1.tar.gz".
+// must name the offered version: "version:1.10.1 file:sample-app-1.10.1.tar.gz".
 
 #include <compare>
 #include <cstdint>

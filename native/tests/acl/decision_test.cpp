@@ -13,8 +13,8 @@
 namespace shell {
 namespace {
 
-const std::filesystem::path app_dir = SHELL_ACL_APP_DIR;
-const std::filesystem::path data_dir = std::filesystem::path(SHELL_TEST_DATA) / "acl";
+const std::filesystem::path app_dir = ACL_NATIVE_DIR;
+const std::filesystem::path data_dir = ACL_TEST_DATA;
 
 const AccessTable& app_table(bool dev) {
   static const auto resolve = [](bool d) {
@@ -22,7 +22,7 @@ const AccessTable& app_table(bool dev) {
     s.app_permissions = app_dir / "permissions" / "commands.json";
     for (const auto& e : std::filesystem::directory_iterator(app_dir / "shell" / "permissions"))
       s.manifests.push_back(e.path());
-    for (const char* c : {"darwin", "windows", "translation-webview"})
+    for (const char* c : {"windows", "translation-webview"})
       s.capabilities.push_back(app_dir / "capabilities" / (std::string(c) + ".json"));
     const auto file = data_dir / (d ? "app-dev.settings.json" : "app.settings.json");
     return resolve_access_table(s, parse_build_settings(read_json_file(file), "s"));
@@ -167,7 +167,7 @@ void run_matrix(bool dev) {
   std::set<std::string> keys;
   for (const auto& [key, grants] : table.allowed) keys.insert(key);
   for (const auto& [key, grants] : table.denied) keys.insert(key);
-  ASSERT_EQ(keys.size(), 175u);  // 174 allowed and toggle_maximize, denied only
+  ASSERT_EQ(keys.size(), 161u);  // 160 allowed and toggle_maximize, denied only
 
   // Built only when an assertion fails.
   const auto where = [](const std::string& key, const std::string& label, const Caller& c) {
@@ -227,13 +227,11 @@ TEST(AclDecision, CommandsNobodyGetsAreRefusedToEveryone) {
                                    "",
                                    "plugin:",
                                    "plugin:window|"};
-  // Everything of the clipboard and web view manifests, whatever the manifest declares.
-  for (const char* file : {"clipboard-manager.json", "core_webview.json"}) {
-    const PermissionManifest m = parse_manifest(read_json_file(app_dir / "shell" / "permissions" / file), file);
-    for (const auto& [id, p] : m.permissions)
-      for (const std::string& c : p.allow) keys.push_back(m.command_key(c));
-  }
-  ASSERT_GT(keys.size(), 40u);
+  // Commands of plugins the shell does not have.
+  for (const char* key :
+       {"plugin:clipboard-manager|read_text", "plugin:clipboard-manager|write_text", "plugin:webview|create_webview",
+        "plugin:path|resolve_directory", "plugin:image|new", "plugin:resources|close"})
+    keys.emplace_back(key);
   for (bool dev : {true, false}) {
     const AccessTable& table = app_table(dev);
     for (const std::string& key : keys)

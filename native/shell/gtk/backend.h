@@ -1,18 +1,19 @@
 #pragma once
 
-// Private to the GTK backend: the state behind GtkPlatform.
+// Private to the GTK backend: the state behind GtkPlatform, shared by its files.
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "shell/gtk_platform.h"
 #include "key_watcher.h"
+#include "shell/gtk_platform.h"
 #include "system_theme.h"
 
 namespace shell {
@@ -21,18 +22,18 @@ struct NativeWindow {
   std::string label;
   GtkWidget* window = nullptr;
   WebKitWebView* view = nullptr;
-  GtkWidget* box = nullptr;       // the menu bar (when it has one) above the view
+  GtkWidget* box = nullptr;  // the menu bar (when it has one) above the view
   GtkWidget* menu_bar = nullptr;
-  GtkPlatform::Impl* impl = nullptr;
+  GtkBackend* impl = nullptr;
   WindowConfig config;
   bool local = false;
-  std::optional<Theme> theme;  // none: follows the system
+  std::optional<Theme> theme;   // none: follows the system
   std::vector<gint64> crashes;  // times of recent web-process crashes
 };
 
 struct NativeTray;  // tray.cpp
 
-struct GtkPlatform::Impl {
+struct GtkBackend {
   GtkPlatformOptions options;
   GtkPlatform* platform = nullptr;
   PlatformEvents* events = nullptr;
@@ -45,8 +46,8 @@ struct GtkPlatform::Impl {
   int exit_code = 0;
   bool quit_requested = false;
   std::unique_ptr<SystemTheme> system_theme;
-  std::optional<Theme> app_theme;  // none: the system's
-  std::optional<Image> icon;  // the default window icon, its largest size
+  std::optional<Theme> app_theme;                  // none: the system's
+  std::optional<Image> icon;                       // the default window icon, its largest size
   std::map<std::string, std::string> user_agents;  // near form → exact text, for new web processes
   std::unique_ptr<KeyWatcher> key_watcher;
   std::map<std::string, std::shared_ptr<NativeTray>> trays;
@@ -58,10 +59,6 @@ struct GtkPlatform::Impl {
   bool destroy(const std::string& label);
   void forget(NativeWindow* w);
 
-  static gboolean on_user_message(WebKitWebView* view, WebKitUserMessage* message, NativeWindow* w);
-  static void on_scheme_request(WebKitURISchemeRequest* request, gpointer data);
-  static void on_automation_started(WebKitWebContext* context, WebKitAutomationSession* session, Impl* self);
-  static WebKitWebView* on_automation_create_view(WebKitAutomationSession* session, Impl* self);
   void on_system_theme_changed();
   void apply_app_theme();
   void load_icons();
@@ -72,8 +69,12 @@ struct GtkPlatform::Impl {
   void report_menu_item(const std::string& id);
 };
 
+// Runs `task` on the event-loop thread; safe from any thread.
+void post_to_main(std::function<void()> task);
+bool on_main_thread();
+
 // Fills a menu bar or a menu with the entries; edit entries act on `window`'s view (none in a
 // tray menu, where they do nothing).
-void fill_menu(GtkMenuShell* shell, const Menu& menu, GtkPlatform::Impl* impl, NativeWindow* window);
+void fill_menu(GtkMenuShell* shell, const Menu& menu, GtkBackend* impl, NativeWindow* window);
 
 }  // namespace shell
