@@ -266,7 +266,7 @@ TEST_F(AppTest, PageEventsReachPageAndNativeListenersWithTheirSource) {
 // scripts cannot pose as the shell; every delivery carries it, native or page-sent.
 TEST_F(AppTest, EveryDeliveryCarriesTheKeyGivenToThePageApiOnly) {
   app.run();
-  const auto& script = platform.window("welcome")->spec.scripts.at(0).source;
+  const auto& script = platform.window("start")->spec.scripts.at(0).source;
   std::smatch found;
   ASSERT_TRUE(std::regex_search(script, found, std::regex(R"re(\}\}, "([0-9a-f]{32})"\);\n)re")))
       << script.substr(0, 200);
@@ -274,15 +274,15 @@ TEST_F(AppTest, EveryDeliveryCarriesTheKeyGivenToThePageApiOnly) {
   EXPECT_EQ(script.find(key), script.rfind(key));  // given once, to the page API's closure
 
   ASSERT_TRUE(
-      send("welcome", call("plugin:event|listen", {{"event", "e"}, {"handler", 1}}).dump(), "app://localhost/"));
+      send("start", call("plugin:event|listen", {{"event", "e"}, {"handler", 1}}).dump(), "app://localhost/"));
   app.emit("e", 1);
-  ASSERT_TRUE(send("welcome", call("plugin:event|emit", {{"event", "e"}, {"payload", 2}}).dump(), "app://localhost/"));
-  const auto delivered = platform.dispatched("welcome");
+  ASSERT_TRUE(send("start", call("plugin:event|emit", {{"event", "e"}, {"payload", 2}}).dump(), "app://localhost/"));
+  const auto delivered = platform.dispatched("start");
   ASSERT_EQ(delivered.size(), 2u);
   for (const auto& d : delivered) EXPECT_EQ(Json::parse(d)["key"], key) << d;
   EXPECT_EQ(Json::parse(delivered[0])["source"], (Json{{"kind", "native"}}));
   EXPECT_EQ(Json::parse(delivered[1])["source"],
-            (Json{{"kind", "page"}, {"window", "welcome"}, {"url", "app://localhost/"}}));
+            (Json{{"kind", "page"}, {"window", "start"}, {"url", "app://localhost/"}}));
 }
 
 TEST_F(AppTest, EmitToReachesOnlyTheNamedWindow) {
