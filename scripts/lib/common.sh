@@ -118,14 +118,15 @@ zd_build_pages() {
 # zd_build_native KIND [TARGET...]: configures (always: cheap, and it picks up changed
 # settings) and builds one build kind, all of it or only the targets named.
 zd_build_native() {
-  local kind=$1 dir settings generator=() targets=()
+  local kind=$1 dir build_type settings generator=() targets=()
   shift
   dir=$(zarevo_build_dir "$kind")
+  build_type=$(zarevo_build_type "$kind")
   mapfile -t settings < <(zarevo_cmake_settings "$kind")
   [ -f "$ZAREVO_ROOT/$dir/CMakeCache.txt" ] || generator=(-G Ninja)
   [ "$#" -eq 0 ] || targets=(--target "$@")
   zd_say "native: configure and build $dir${*:+ ($*)}"
-  cmake -S "$ZAREVO_ROOT" -B "$ZAREVO_ROOT/$dir" -DCMAKE_BUILD_TYPE="$ZAREVO_BUILD_TYPE" \
+  cmake -S "$ZAREVO_ROOT" -B "$ZAREVO_ROOT/$dir" -DCMAKE_BUILD_TYPE="$build_type" \
     "${generator[@]}" "${settings[@]}"
   cmake --build "$ZAREVO_ROOT/$dir" --parallel "$(nproc)" "${targets[@]}"
 }

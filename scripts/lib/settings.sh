@@ -4,11 +4,16 @@
 # end-to-end harness (which reads the ZAREVO_* values of this file through bash).
 # Plain assignments and functions only: sourcing it must have no side effects.
 
-ZAREVO_BUILD_TYPE=RelWithDebInfo
+ZAREVO_BUILD_TYPE=RelWithDebInfo  # run and test; the sanitizer build is Debug (zarevo_build_type)
 ZAREVO_BUILD_RUN=build/run    # real settings, started by scripts/run
 ZAREVO_BUILD_TEST=build/test  # pointed at the stand-in servers
 ZAREVO_BUILD_ASAN=build/asan  # shell core, fake platform and unit tests under ASan+UBSan
 ZAREVO_PROGRAM=native/src/zarevo-didu  # the program, inside a build directory
+# What scripts/run builds: the program and the extension its web processes load. What
+# scripts/test builds in the test build: those and the newer copy to update to (the unit tests
+# are built in the sanitizer build).
+ZAREVO_RUN_TARGETS=(zarevo-didu shell_webext)
+ZAREVO_TEST_TARGETS=(zarevo-didu zarevo-didu-next shell_webext)
 
 # Loopback ports of the stand-in servers. The test build is compiled against the site and
 # update ports; the frame and foreign stand-ins are origins that no permission set grants.
@@ -33,6 +38,17 @@ zarevo_cmake_settings() {
     asan)
       printf '%s\n' -DZAREVO_WITH_GTK=OFF -DZAREVO_SANITIZE=ON ;;
     *) echo "zarevo_cmake_settings: unknown build kind '$1'" >&2; return 2 ;;
+  esac
+}
+
+# CMake build type of one build kind. The sanitizer build is not optimised: with the
+# sanitizers GCC takes about seven times as long over a file of ours at -O2 as at -O0, and the
+# unit tests are quick either way; the sanitizers find the same faults.
+zarevo_build_type() {
+  case "$1" in
+    run | test) echo "$ZAREVO_BUILD_TYPE" ;;
+    asan) echo Debug ;;
+    *) echo "zarevo_build_type: unknown build kind '$1'" >&2; return 2 ;;
   esac
 }
 
