@@ -6,14 +6,11 @@
 
 ZAREVO_BUILD_TYPE=RelWithDebInfo  # run and test; the sanitizer build is Debug (zarevo_build_type)
 ZAREVO_BUILD_RUN=build/run    # real settings, started by scripts/run
-ZAREVO_BUILD_TEST=build/test  # pointed at the stand-in servers
-ZAREVO_BUILD_ASAN=build/asan  # shell core, fake platform and unit tests under ASan+UBSan
+ZAREVO_BUILD_TEST=build/test  # pointed at the stand-in servers; the tests that need GTK or X
+ZAREVO_BUILD_ASAN=build/asan  # shell core, fake platform and the other unit tests under ASan+UBSan
 ZAREVO_PROGRAM=native/src/zarevo-didu  # the program, inside a build directory
-# What scripts/run builds: the program and the extension its web processes load. What
-# scripts/test builds in the test build: those and the newer copy to update to (the unit tests
-# are built in the sanitizer build).
+# What scripts/run builds: the program and the extension its web processes load.
 ZAREVO_RUN_TARGETS=(zarevo-didu shell_webext)
-ZAREVO_TEST_TARGETS=(zarevo-didu zarevo-didu-next shell_webext)
 
 # Loopback ports of the stand-in servers. The test build is compiled against the site and
 # update ports; the frame and foreign stand-ins are origins that no permission set grants.
@@ -34,7 +31,8 @@ zarevo_cmake_settings() {
         "-DZAREVO_WEB_ORIGIN=${ZAREVO_TEST_WEB_ORIGIN}" \
         "-DZAREVO_UPDATE_ORIGIN=${ZAREVO_TEST_UPDATE_ORIGIN}" \
         "-DZAREVO_UPDATE_FETCH_ORIGINS=${ZAREVO_TEST_UPDATE_ORIGIN}" \
-        "-DZAREVO_UPDATE_TEST_PACKAGES=ON" ;;
+        "-DZAREVO_UPDATE_TEST_PACKAGES=ON" \
+        "-DZAREVO_TESTS_WITHOUT_GTK=OFF" ;;  # built and run in the sanitizer build
     # Clang: with the sanitizers it compiles our code in about two thirds of GCC's time.
     asan)
       printf '%s\n' -DZAREVO_WITH_GTK=OFF -DZAREVO_SANITIZE=ON -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ ;;
