@@ -19,9 +19,10 @@ if(SHELL_WITH_GTK)
     GTest::gtest GTest::gtest_main project_warnings)
   gtest_discover_tests(shell_x11_tests DISCOVERY_TIMEOUT 60)
 
-  # The helper of bench/run --only capture; it draws its screen-like scene with Pango.
+  # The helper of bench/run --only capture, which builds it by name; it draws its screen-like
+  # scene with Pango.
   pkg_check_modules(BENCH_SCENE REQUIRED IMPORTED_TARGET pangocairo)
-  add_executable(capture_bench ${PROJECT_SOURCE_DIR}/bench/capture/capture_bench.cpp)
+  add_executable(capture_bench EXCLUDE_FROM_ALL ${PROJECT_SOURCE_DIR}/bench/capture/capture_bench.cpp)
   target_include_directories(capture_bench PRIVATE gtk)
   target_link_libraries(capture_bench PRIVATE shell_gtk PkgConfig::XCB_CAPTURE PkgConfig::PNG PkgConfig::BENCH_SCENE
     project_warnings)

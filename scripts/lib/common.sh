@@ -115,16 +115,20 @@ zd_build_pages() {
   mv "$stamp.new" "$stamp"
 }
 
-# Configures (always: cheap, and it picks up changed settings) and builds one build kind.
+# zd_build_native KIND [TARGET...]: configures (always: cheap, and it picks up changed
+# settings) and builds one build kind, all of it or only the targets named.
 zd_build_native() {
-  local kind=$1 dir settings generator=()
+  local kind=$1 dir build_type settings generator=() targets=()
+  shift
   dir=$(zarevo_build_dir "$kind")
+  build_type=$(zarevo_build_type "$kind")
   mapfile -t settings < <(zarevo_cmake_settings "$kind")
   [ -f "$ZAREVO_ROOT/$dir/CMakeCache.txt" ] || generator=(-G Ninja)
-  zd_say "native: configure and build $dir"
-  cmake -S "$ZAREVO_ROOT" -B "$ZAREVO_ROOT/$dir" -DCMAKE_BUILD_TYPE="$ZAREVO_BUILD_TYPE" \
+  [ "$#" -eq 0 ] || targets=(--target "$@")
+  zd_say "native: configure and build $dir${*:+ ($*)}"
+  cmake -S "$ZAREVO_ROOT" -B "$ZAREVO_ROOT/$dir" -DCMAKE_BUILD_TYPE="$build_type" \
     "${generator[@]}" "${settings[@]}"
-  cmake --build "$ZAREVO_ROOT/$dir" --parallel "$(nproc)"
+  cmake --build "$ZAREVO_ROOT/$dir" --parallel "$(nproc)" "${targets[@]}"
 }
 
 # Runs a command in a network namespace of its own with only loopback up, so that nothing it

@@ -4,11 +4,13 @@
 # end-to-end harness (which reads the ZAREVO_* values of this file through bash).
 # Plain assignments and functions only: sourcing it must have no side effects.
 
-ZAREVO_BUILD_TYPE=RelWithDebInfo
+ZAREVO_BUILD_TYPE=RelWithDebInfo  # run and test; the sanitizer build is Debug (zarevo_build_type)
 ZAREVO_BUILD_RUN=build/run    # real settings, started by scripts/run
-ZAREVO_BUILD_TEST=build/test  # pointed at the stand-in servers
-ZAREVO_BUILD_ASAN=build/asan  # shell core, fake platform and unit tests under ASan+UBSan
+ZAREVO_BUILD_TEST=build/test  # pointed at the stand-in servers; the tests that need GTK or X
+ZAREVO_BUILD_ASAN=build/asan  # shell core, fake platform and the other unit tests under ASan+UBSan
 ZAREVO_PROGRAM=native/src/zarevo-didu  # the program, inside a build directory
+# What scripts/run builds: the program and the extension its web processes load.
+ZAREVO_RUN_TARGETS=(zarevo-didu shell_webext)
 
 # Loopback ports of the stand-in servers. The test build is compiled against the site and
 # update ports; the frame and foreign stand-ins are origins that no permission set grants.
@@ -29,10 +31,23 @@ zarevo_cmake_settings() {
         "-DZAREVO_WEB_ORIGIN=${ZAREVO_TEST_WEB_ORIGIN}" \
         "-DZAREVO_UPDATE_ORIGIN=${ZAREVO_TEST_UPDATE_ORIGIN}" \
         "-DZAREVO_UPDATE_FETCH_ORIGINS=${ZAREVO_TEST_UPDATE_ORIGIN}" \
-        "-DZAREVO_UPDATE_TEST_PACKAGES=ON" ;;
+        "-DZAREVO_UPDATE_TEST_PACKAGES=ON" \
+        "-DZAREVO_TESTS_WITHOUT_GTK=OFF" ;;  # built and run in the sanitizer build
+    # Clang: with the sanitizers it compiles our code in about two thirds of GCC's time.
     asan)
-      printf '%s\n' -DZAREVO_WITH_GTK=OFF -DZAREVO_SANITIZE=ON ;;
+      printf '%s\n' -DZAREVO_WITH_GTK=OFF -DZAREVO_SANITIZE=ON -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ ;;
     *) echo "zarevo_cmake_settings: unknown build kind '$1'" >&2; return 2 ;;
+  esac
+}
+
+# CMake build type of one build kind. The sanitizer build is not optimised: with the
+# sanitizers, a file of ours takes several times as long to compile at -O2 as at -O0 (GCC:
+# seven), and the unit tests are quick either way; the sanitizers find the same faults.
+zarevo_build_type() {
+  case "$1" in
+    run | test) echo "$ZAREVO_BUILD_TYPE" ;;
+    asan) echo Debug ;;
+    *) echo "zarevo_build_type: unknown build kind '$1'" >&2; return 2 ;;
   esac
 }
 

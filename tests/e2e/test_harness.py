@@ -28,8 +28,10 @@ class TestDesktop:
             assert "window id #" in wm.stdout, wm.stdout + wm.stderr
             assert os.stat(d.runtime).st_mode & 0o777 == 0o700
             env = d.env()
-            for key in ("HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME", "XDG_RUNTIME_DIR"):
+            for key in ("HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME"):
                 assert env[key].startswith(str(tmp_path)), key
+            # The runtime folder is short whatever the test's folder, so sockets fit in it.
+            assert env["XDG_RUNTIME_DIR"] == str(d.runtime) and len(str(d.runtime)) < 32
             assert "PYTEST_CURRENT_TEST" not in env
             assert png_size(d.screenshot(tmp_path / "screen.png")) == (1280, 720)
             pids = [d.xvfb.pid, d.bus.pid, d.wm.pid]
@@ -39,6 +41,7 @@ class TestDesktop:
             d.stop()
         assert [p for p in pids if alive(p)] == []
         assert not os.path.exists(socket)
+        assert not d.runtime.exists()
         assert d.run("xdotool", "getdisplaygeometry").returncode != 0
 
     def test_two_desktops_take_different_displays(self, tmp_path):

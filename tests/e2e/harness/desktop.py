@@ -8,6 +8,7 @@ import select
 import shutil
 import struct
 import subprocess
+import tempfile
 import time
 from pathlib import Path
 
@@ -52,7 +53,11 @@ class Desktop:
         self.config = self.root / "config"
         self.cache = self.root / "cache"
         self.data = self.root / "data"
+        # A short folder of its own under /tmp, made at start, like /run/user/<uid>: sockets live
+        # in it, and a socket's path has at most 107 bytes, which a folder under a test's
+        # temporary folder can pass (a parallel run's are longer).
         self.runtime = self.root / "runtime"
+        self._made_runtime: Path | None = None
         self.bin = self.root / "bin"  # first on PATH: tests put stand-in commands here
         self.display: str | None = None
         self.bus_address: str | None = None
@@ -87,8 +92,7 @@ class Desktop:
         self._children_before = set(children_of(os.getpid()))
         for d in (self.home, self.config, self.cache, self.data, self.bin):
             d.mkdir(parents=True, exist_ok=True)
-        self.runtime.mkdir(mode=0o700, parents=True, exist_ok=True)
-        os.chmod(self.runtime, 0o700)
+        self.runtime = self._made_runtime = Path(tempfile.mkdtemp(prefix="zd-run-", dir="/tmp"))  # mode 0700
         try:
             self._start_xvfb()
             self._start_bus()
@@ -167,6 +171,9 @@ class Desktop:
         self.stopped_pids = pids
         if self.bus and self.bus.popen.stdout:
             self.bus.popen.stdout.close()
+        if self._made_runtime:
+            shutil.rmtree(self._made_runtime, ignore_errors=True)
+            self._made_runtime = None
 
     def __enter__(self) -> "Desktop":
         return self.start()
