@@ -36,6 +36,7 @@
 #include "app/store.h"
 #include "windows/theme.h"
 #include "app/utils.h"
+#include "save_file/save_file.h"
 #include "windows/webview_window.h"
 #include "shell/app.h"
 #include "shell/gtk_platform.h"
@@ -308,6 +309,7 @@ int main(int argc, char** argv) {
   const StartRole role = hand_over_to_running_copy(argc, argv);
   if (role.handed) return role.code;
   zarevo::load_dotenv();
+  zarevo::keep_unfinished_saves_in(fs::path(g_get_user_cache_dir()) / zarevo::kIdentifier / "unfinished-saves");
 
   // Kept for the whole process; at exit it waits a bounded time for pending reports.
   std::unique_ptr<shell::report::Reporter> reporter;
