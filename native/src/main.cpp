@@ -284,7 +284,9 @@ StartRole hand_over_to_running_copy(int argc, char** argv) {
     std::fprintf(stderr, "single instance: %s; running unguarded\n", folder.error->c_str());
     return {};
   }
-  auto guard = si::Guard::acquire(folder.path, si::sendable(std::move(mine)));
+  const si::Handover sent = si::sendable(mine);
+  auto guard = si::Guard::acquire(folder.path, sent);
+  if (guard->role() != si::Guard::Role::First) zarevo::report_links_left_out(mine.args, sent.args);
   switch (guard->role()) {
     case si::Guard::Role::Handed:
       return {.handed = true, .private_folder = {}};

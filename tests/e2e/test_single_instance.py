@@ -74,6 +74,17 @@ def test_peers_that_say_nothing_or_trickle_do_not_stop_a_start_handing_over(app,
             peer.close()
 
 
+def test_a_start_whose_link_cannot_travel_reports_it(app, standins, program_path, desktop):
+    _main_create(app)
+    link = "zarevo-plus://app/long?q=" + "a" * (70 * 1024)
+    done = subprocess.run([str(program_path), link], env=desktop.env(), timeout=30,
+                          stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    # The rest of the start was still handed over (0), and the link is not lost unheard.
+    assert done.returncode == 0
+    assert ("[deep_link error] " + link).encode() in done.stderr
+    assert app.running()
+
+
 def test_twenty_starts_at_once_leave_one_copy_and_every_link_arrives(app, standins, program_path, desktop):
     standins.site.follow_navigate = False
     _main_create(app)
