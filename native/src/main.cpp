@@ -36,6 +36,7 @@
 #include "app/store.h"
 #include "windows/theme.h"
 #include "app/utils.h"
+#include "save_file/save_file.h"
 #include "windows/webview_window.h"
 #include "shell/app.h"
 #include "shell/gtk_platform.h"
@@ -265,7 +266,8 @@ std::vector<std::string> deep_link_schemes(const shell::AppConfig& config) {
 }
 
 struct StartRole {
-  bool handed = false;         // another copy runs and took this start: end
+  bool handed = false;         // another copy runs and took this start (or would not): end
+  int code = 0;                // the exit code then
   std::string private_folder;  // ours only; empty when none could be had
 };
 
@@ -277,14 +279,21 @@ StartRole hand_over_to_running_copy(int argc, char** argv) {
   std::error_code ec;
   mine.cwd = fs::current_path(ec).string();
   const si::Folder folder = si::private_folder(g_getenv("XDG_RUNTIME_DIR"), zarevo::kIdentifier, getuid());
+  if (folder.note) std::fprintf(stderr, "single instance: %s\n", folder.note->c_str());
   if (folder.error) {
     std::fprintf(stderr, "single instance: %s; running unguarded\n", folder.error->c_str());
     return {};
   }
-  auto guard = si::Guard::acquire(folder.path, si::sendable(std::move(mine)));
+  const si::Handover sent = si::sendable(mine);
+  auto guard = si::Guard::acquire(folder.path, sent);
+  if (guard->role() != si::Guard::Role::First) zarevo::report_links_left_out(mine.args, sent.args);
   switch (guard->role()) {
     case si::Guard::Role::Handed:
       return {.handed = true, .private_folder = {}};
+    case si::Guard::Role::Busy:
+      // Another copy runs: a second one beside it would split the user's windows and store.
+      std::fprintf(stderr, "single instance: %s; ending\n", guard->error().c_str());
+      return {.handed = true, .code = 1, .private_folder = {}};
     case si::Guard::Role::Failed:
       std::fprintf(stderr, "single instance: %s; running unguarded\n", guard->error().c_str());
       break;
@@ -300,8 +309,9 @@ StartRole hand_over_to_running_copy(int argc, char** argv) {
 int main(int argc, char** argv) {
   const Options options = parse_options(argc, argv);
   const StartRole role = hand_over_to_running_copy(argc, argv);
-  if (role.handed) return 0;
+  if (role.handed) return role.code;
   zarevo::load_dotenv();
+  zarevo::keep_unfinished_saves_in(fs::path(g_get_user_cache_dir()) / zarevo::kIdentifier / "unfinished-saves");
 
   // Kept for the whole process; at exit it waits a bounded time for pending reports.
   std::unique_ptr<shell::report::Reporter> reporter;

@@ -56,3 +56,17 @@ def test_start_up_apps_without_a_settings_program_opens_the_autostart_folder(des
     received = wait_until(files.received, 15, "the file manager to start")
     assert received in ([str(folder)], [folder.as_uri()])
     assert folder.is_dir()
+
+
+def test_a_start_clears_what_a_killed_entry_write_left_and_nothing_else(desktop, launch, program_path):
+    folder = desktop.config / "autostart"
+    folder.mkdir(parents=True)
+    leftover = folder / ".com.zarevo-plus.desktop.partial-Ab12cD"
+    leftover.write_text("[Desktop Entry]\nExec=half")
+    theirs = [folder / "other-app.desktop", folder / ".other-app.desktop.partial-Ab12cD"]
+    for path in theirs:
+        path.write_text("theirs\n")
+    app = launch(program_path)
+    app.window("welcome")
+    assert not leftover.exists()
+    assert all(path.read_text() == "theirs\n" for path in theirs)

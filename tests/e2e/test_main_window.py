@@ -4,6 +4,8 @@ from __future__ import annotations
 
 from urllib.parse import quote
 
+import pytest
+
 from harness import wait_until
 from harness.windows import painted
 
@@ -62,12 +64,20 @@ def test_a_start_link_leads_the_sign_in_on_to_its_page(program_path, standins, l
     standins.site.log.wait_for(lambda e: e["path"] == "/image", 20)
 
 
-def test_a_crafted_start_link_stays_on_the_site(program_path, standins, launch, settings):
-    app = launch(program_path, args=["--automation", "zarevo-plus://app@127.0.0.1:%d/" % settings.foreign_port])
+@pytest.mark.parametrize("link", [
+    "zarevo-plus://app@127.0.0.1:%d/",
+    # Dot segments come off before the page sees the path, which would then begin "//".
+    "zarevo-plus://app/..//127.0.0.1:%d/x",
+    "zarevo-plus://app/.//127.0.0.1:%d/x",
+])
+def test_a_crafted_start_link_stays_on_the_site(program_path, standins, launch, settings, link):
+    app = launch(program_path, args=["--automation", link % settings.foreign_port])
     _main_create(app)
     login = standins.site.log.wait_for(lambda e: e["path"] == "/login", 20)
     assert login["query"]["url"] == [settings.web_origin]
+    app.wait_for_output(r"\[deep_link error\] ", stream="stderr")
     assert standins.foreign.log.entries() == []
+    assert not [e for e in standins.site.log.entries() if e["path"].startswith("//")]
 
 
 def test_sign_in_counts_only_when_the_site_in_main_reports_it(app, standins):

@@ -6,6 +6,8 @@ from __future__ import annotations
 
 import base64
 import os
+import resource
+import signal
 import time
 
 from harness import HarnessError
@@ -106,6 +108,33 @@ def test_saving_over_a_file_asks_first_and_keeps_its_mode(app, tmp_path):
     assert target.read_text() == "new"
     assert (target.stat().st_mode & 0o777) == 0o640
     assert list(folder.iterdir()) == [target], "a temporary file was left behind"
+
+
+SAVE_ZEROS = """
+const [length, filename, done] = arguments;
+window.__SHELL__.invoke('save_file', {filename, data: 'A'.repeat(length)}).then(() => done(true), (e) => done(String(e)));
+"""
+
+
+def test_a_save_killed_mid_way_leaves_nothing_once_the_program_starts_again(desktop, standins, launch,
+                                                                            program_path, tmp_path):
+    app = launch(program_path, record_exit=True)
+    # The system ends the program in the middle of the write: no file of its own may grow past
+    # 2 MiB (its web processes, started already, keep their limits).
+    resource.prlimit(app.pid, resource.RLIMIT_CORE, (0, 0))
+    resource.prlimit(app.pid, resource.RLIMIT_FSIZE, (2 << 20, 2 << 20))
+    folder = tmp_path / "files"
+    folder.mkdir()
+    # 4 MiB of "A" is the base64 of 3 MiB of zero bytes, made in the page rather than sent to it.
+    assert app.run_async("welcome", SAVE_ZEROS, 4 << 20, "big.bin") is True
+    dialog = new_window(app, "Save File")
+    type_path(app, dialog, folder / "big.bin")
+    press(app, dialog, "Return")
+    assert app.exit_status(30) == 128 + signal.SIGXFSZ
+    assert len(list(folder.iterdir())) == 1  # the half-written temporary
+
+    launch(program_path)
+    assert list(folder.iterdir()) == []
 
 
 def test_bad_base64_creates_no_file_and_is_reported_and_shown(app, standins, tmp_path):

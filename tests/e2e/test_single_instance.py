@@ -5,7 +5,10 @@ from __future__ import annotations
 
 import os
 import signal
+import socket
+import struct
 import subprocess
+import threading
 
 import pytest
 
@@ -31,6 +34,55 @@ def test_a_second_start_with_a_link_sends_main_there_and_ends(app, standins, pro
     seen = standins.site.log.wait_for(lambda e: e["path"] == "/voice", timeout=20)
     assert "sl=en" in seen["target"]
     wait_until(lambda: app.invoke("main", "plugin:window|is_visible")["value"] is True, 10, "main shown")
+
+
+def _connect(desktop) -> socket.socket:
+    peer = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+    peer.connect(str(desktop.runtime / "com.zarevo-plus" / "socket"))
+    return peer
+
+
+def test_peers_that_say_nothing_or_trickle_do_not_stop_a_start_handing_over(app, standins, program_path,
+                                                                            desktop):
+    _main_create(app)
+    silent = [_connect(desktop) for _ in range(8)]
+    trickling = _connect(desktop)
+    stop = threading.Event()
+
+    def trickle() -> None:
+        # A full-size frame, announced and then sent a byte a second.
+        frame = struct.pack(">I", 64 * 1024) + b"x" * (64 * 1024)
+        for i in range(len(frame)):
+            try:
+                trickling.send(frame[i:i + 1])
+            except OSError:
+                return
+            if stop.wait(1):
+                return
+
+    sender = threading.Thread(target=trickle)
+    sender.start()
+    try:
+        # The later start hands over at once and ends; before, it gave up and ran a copy of its own.
+        assert _second_start(program_path, desktop, "zarevo-plus://app/after-silence", timeout=20) == 0
+        standins.site.log.wait_for(lambda e: e["path"] == "/after-silence", timeout=20)
+        assert app.running()
+    finally:
+        stop.set()
+        sender.join()
+        for peer in silent + [trickling]:
+            peer.close()
+
+
+def test_a_start_whose_link_cannot_travel_reports_it(app, standins, program_path, desktop):
+    _main_create(app)
+    link = "zarevo-plus://app/long?q=" + "a" * (70 * 1024)
+    done = subprocess.run([str(program_path), link], env=desktop.env(), timeout=30,
+                          stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    # The rest of the start was still handed over (0), and the link is not lost unheard.
+    assert done.returncode == 0
+    assert ("[deep_link error] " + link).encode() in done.stderr
+    assert app.running()
 
 
 def test_twenty_starts_at_once_leave_one_copy_and_every_link_arrives(app, standins, program_path, desktop):

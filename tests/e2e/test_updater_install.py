@@ -149,6 +149,31 @@ def test_a_bad_package_is_refused_and_the_install_stays(installed, install, stan
     assert installed.running()
 
 
+def test_a_package_announced_over_the_size_limit_is_refused_before_its_download(installed, install, standins,
+                                                                               packages):
+    _, signature = packages["good"]
+    # A few bytes are all it sends: before, the updater took them in as the start of a download.
+    url = standins.update.serve_package(f"zarevo-didu-{NEXT}.tar.gz", b"not a package", announced=(512 << 20) + 1)
+    standins.update.offer(NEXT, platforms={PLATFORM: {"url": url, "signature": signature}})
+    installed.listen("welcome", "updater://download")
+    answer = installed.run_async("welcome", CHECK_AND_INSTALL, 20000)
+    assert answer == {"ok": False,
+                      "err": f"the package cannot be downloaded: the answer of {url} is over the limit of "
+                             f"{512 << 20} bytes"}
+    assert installed.events("welcome", "updater://download") == []
+    assert_unchanged(install)
+
+
+def test_what_a_killed_download_and_install_left_goes_at_the_next_start(install, standins, launch):
+    (install / ".update-download.partial-Ab12cD").write_bytes(b"half a package")
+    tree = install / "versions" / f".{NEXT}.partial-Ab12cD"
+    (tree / "bin").mkdir(parents=True)
+    (tree / "bin/zarevo-didu").write_text("half")
+    app = launch(install / "current/bin/zarevo-didu")
+    app.window("welcome")
+    assert_unchanged(install)
+
+
 def test_an_old_manifest_with_its_own_package_offers_nothing(installed, install, standins, packages):
     data, signature = packages["old"]
     offer(standins, CURRENT, data, signature)

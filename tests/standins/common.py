@@ -257,7 +257,8 @@ class _RequestHandler(BaseHTTPRequestHandler):
             self.send_header("Content-Type", response.content_type)
         for name, value in response.headers.items():
             self.send_header(name, value)
-        if response.status != 204:
+        # A handler may announce another length than it sends (a server that lies about it).
+        if response.status != 204 and "Content-Length" not in response.headers:
             self.send_header("Content-Length", str(len(body)))
         self.send_header("Cache-Control", "no-store")
         self.end_headers()

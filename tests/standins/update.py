@@ -38,6 +38,7 @@ class UpdateStandIn(StandIn):
         self.sentry_status = 200
         self.sentry_headers: dict[str, str] = {}
         self.packages: dict[str, bytes] = {}
+        self.announced: dict[str, int] = {}  # a package's Content-Length, when not its size
         self.route("GET", "/update/type", self.update_type_answer)
         self.route("GET", "/packages/", self.package_answer, prefix=True)
         self.route("GET", "/update/", self.update_answer, prefix=True)
@@ -59,16 +60,21 @@ class UpdateStandIn(StandIn):
         self.update_status = None
         return self.manifest
 
-    def serve_package(self, name: str, data: bytes) -> str:
-        """Serves `data` as the package `name` from now on; returns its address."""
+    def serve_package(self, name: str, data: bytes, announced: int | None = None) -> str:
+        """Serves `data` as the package `name` from now on, announced as `announced` bytes
+        when given; returns its address."""
         self.packages[name] = data
+        if announced is not None:
+            self.announced[name] = announced
         return self.url(f"/packages/{name}")
 
     def package_answer(self, request: Request) -> Response:
-        data = self.packages.get(request.path[len("/packages/"):])
+        name = request.path[len("/packages/"):]
+        data = self.packages.get(name)
         if data is None:
             return Response(404, "update: no such package\n", "text/plain")
-        return Response(200, data, "application/octet-stream")
+        headers = {"Content-Length": str(self.announced[name])} if name in self.announced else {}
+        return Response(200, data, "application/octet-stream", headers)
 
     def update_answer(self, request: Request) -> Response:
         parts = request.path[len("/update/"):].split("/")

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include <glib.h>
@@ -22,8 +23,12 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// How long one peer may take over its part of an exchange.
+// How long a later start waits for each part of its exchange.
 constexpr int kExchangeMillis = 2000;
+// How long the running copy gives one peer for the whole of its exchange, and how many it
+// serves at once; more wait in the listen queue until one is done.
+constexpr auto kPeerTime = std::chrono::milliseconds(1000);
+constexpr std::size_t kMaxPeers = 32;
 constexpr char kAck = 1;
 
 std::string system_error(const std::string& what) { return what + ": " + std::strerror(errno); }
@@ -46,17 +51,6 @@ bool write_all(int fd, std::string_view data) {
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return false;
     data.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
-}
-
-bool read_all(int fd, char* out, std::size_t size) {
-  while (size > 0) {
-    const ssize_t n = recv(fd, out, size, 0);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    out += n;
-    size -= static_cast<std::size_t>(n);
   }
   return true;
 }
@@ -107,19 +101,45 @@ Sent hand_over(const std::string& path, const std::string& frame, Clock::time_po
   return sent;
 }
 
-// Reads one handover from an accepted peer and confirms it.
-std::optional<Handover> take_handover(int fd) {
-  if (!peer_is(fd, getuid())) return std::nullopt;
-  set_timeouts(fd, kExchangeMillis);
-  char header[kHeaderBytes];
-  if (!read_all(fd, header, sizeof header)) return std::nullopt;
-  const auto length = body_length(std::string_view(header, sizeof header));
-  if (!length) return std::nullopt;
-  std::string body(*length, '\0');
-  if (!read_all(fd, body.data(), body.size())) return std::nullopt;
-  auto handover = decode_body(body);
-  if (handover && !write_all(fd, std::string_view(&kAck, 1))) return std::nullopt;
+// One accepted peer of the running copy, read as its bytes come.
+struct Peer {
+  int fd = -1;
+  Clock::time_point deadline;
+  std::string frame;  // what came so far
+};
+
+enum class Read { More, Done, Drop };
+
+// Takes what `peer` has sent so far; Done once the whole frame is in.
+Read read_some(Peer& peer) {
+  for (;;) {
+    std::size_t want = kHeaderBytes;
+    if (peer.frame.size() >= kHeaderBytes) {
+      const auto length = body_length(std::string_view(peer.frame).substr(0, kHeaderBytes));
+      if (!length) return Read::Drop;
+      want += *length;
+    }
+    if (peer.frame.size() == want) return Read::Done;
+    char buffer[4096];
+    const ssize_t n = recv(peer.fd, buffer, std::min(sizeof buffer, want - peer.frame.size()), MSG_DONTWAIT);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return Read::More;
+    if (n <= 0) return Read::Drop;
+    peer.frame.append(buffer, static_cast<std::size_t>(n));
+  }
+}
+
+// The handover of a complete frame, confirmed to its sender; none when either fails.
+std::optional<Handover> confirm(const Peer& peer) {
+  auto handover = decode_body(std::string_view(peer.frame).substr(kHeaderBytes));
+  // One byte into an empty socket buffer: it goes at once or the peer is gone.
+  if (handover && send(peer.fd, &kAck, 1, MSG_DONTWAIT | MSG_NOSIGNAL) != 1) return std::nullopt;
   return handover;
+}
+
+int millis_until(Clock::time_point when) {
+  const auto left = std::chrono::ceil<std::chrono::milliseconds>(when - Clock::now()).count();
+  return static_cast<int>(std::clamp<long long>(left, 0, 60000));
 }
 
 }  // namespace
@@ -182,10 +202,29 @@ std::optional<std::string> check_private_folder(const std::string& path, uid_t u
 
 Folder private_folder(const char* runtime_dir, std::string_view name, uid_t uid, std::string_view tmp) {
   Folder folder;
-  if (runtime_dir && runtime_dir[0] == '/') {
+  // As the base-directory rules ask: the runtime folder is the user's own, 0700, or unused.
+  std::optional<std::string> unusable;
+  if (!runtime_dir || runtime_dir[0] != '/') {
+    unusable = runtime_dir && runtime_dir[0] ? "XDG_RUNTIME_DIR is not an absolute path" : "XDG_RUNTIME_DIR is not set";
+  } else {
+    struct stat st {};
+    if (stat(runtime_dir, &st) != 0) {
+      unusable = system_error(runtime_dir);
+    } else if (!S_ISDIR(st.st_mode)) {
+      unusable = std::string(runtime_dir) + " is not a folder";
+    } else if (st.st_uid != uid) {
+      unusable = std::string(runtime_dir) + " belongs to another user";
+    } else if ((st.st_mode & 07777) != 0700) {
+      char mode[8];
+      std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
+      unusable = std::string(runtime_dir) + " has mode " + mode + ", not 0700";
+    }
+  }
+  if (!unusable) {
     folder.path = std::string(runtime_dir) + "/" + std::string(name);
   } else {
     folder.path = std::string(tmp) + "/" + std::string(name) + "-" + std::to_string(uid);
+    folder.note = *unusable + "; using " + folder.path;
   }
   if (mkdir(folder.path.c_str(), 0700) != 0 && errno != EEXIST) {
     folder.error = system_error(folder.path);
@@ -219,8 +258,11 @@ std::unique_ptr<Guard> Guard::acquire(const std::string& folder, const Handover&
       guard->error_ = system_error(lock_path);
       return guard;
     }
+    // From here on a copy holds the lock: this one either hands over or, once that copy has
+    // really gone and dropped the lock, takes its place. It never runs beside it.
     if (!frame) {
       // Nothing to wait for: these arguments can never be handed over.
+      guard->role_ = Role::Busy;
       guard->error_ = "the arguments are too long or not UTF-8 and cannot be handed over";
       return guard;
     }
@@ -231,10 +273,13 @@ std::unique_ptr<Guard> Guard::acquire(const std::string& folder, const Handover&
       return guard;
     }
     if (sent == Sent::Unconfirmed) {
+      // It may yet act on the frame: sending it again, or running, could do the start twice.
+      guard->role_ = Role::Busy;
       guard->error_ = "the running copy did not confirm the handover";
       return guard;
     }
     if (Clock::now() >= deadline) {
+      guard->role_ = Role::Busy;
       guard->error_ = "the running copy did not take the handover";
       return guard;
     }
@@ -243,7 +288,8 @@ std::unique_ptr<Guard> Guard::acquire(const std::string& folder, const Handover&
 
   // Whatever socket is there was left by a copy that no longer holds the lock.
   unlink(guard->socket_path_.c_str());
-  guard->listen_fd_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  // Non-blocking: the guard takes every waiting peer at once and never waits in accept.
+  guard->listen_fd_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   if (guard->listen_fd_ < 0 || bind(guard->listen_fd_, reinterpret_cast<const sockaddr*>(&*addr), sizeof *addr) != 0 ||
       listen(guard->listen_fd_, 64) != 0 || pipe2(guard->wake_fds_, O_CLOEXEC) != 0) {
     guard->error_ = system_error(guard->socket_path_);
@@ -266,26 +312,59 @@ void Guard::serve(Handler handler) {
 }
 
 void Guard::run() {
-  pollfd fds[2] = {{listen_fd_, POLLIN, 0}, {wake_fds_[0], POLLIN, 0}};
-  for (;;) {
-    if (poll(fds, 2, -1) < 0) {
-      if (errno == EINTR) continue;
-      return;
-    }
-    if (fds[1].revents != 0) return;
-    if ((fds[0].revents & POLLIN) == 0) continue;
-    const int peer = accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC);
-    if (peer < 0) continue;
-    auto handover = take_handover(peer);
-    close(peer);
-    if (!handover) continue;
+  std::vector<Peer> peers;
+  std::vector<pollfd> fds;
+  const auto deliver = [this](Handover handover) {
     const std::lock_guard lock(mutex_);
     if (handler_) {
-      handler_(std::move(*handover));
+      handler_(std::move(handover));
     } else {
-      waiting_.push_back(std::move(*handover));
+      waiting_.push_back(std::move(handover));
+    }
+  };
+  for (;;) {
+    // The wake pipe, the listener while there is room for another peer, then each peer.
+    fds.assign({{wake_fds_[0], POLLIN, 0}, {peers.size() < kMaxPeers ? listen_fd_ : -1, POLLIN, 0}});
+    for (const Peer& peer : peers) fds.push_back({peer.fd, POLLIN, 0});
+    int timeout = -1;
+    for (const Peer& peer : peers) {
+      const int left = millis_until(peer.deadline);
+      if (timeout < 0 || left < timeout) timeout = left;
+    }
+    if (poll(fds.data(), fds.size(), timeout) < 0 && errno != EINTR) break;
+    if (fds[0].revents != 0) break;
+
+    for (std::size_t i = 0; i < peers.size(); ++i) {
+      Peer& peer = peers[i];
+      const short events = fds[i + 2].revents;
+      bool done = Clock::now() >= peer.deadline;
+      if (!done && events != 0) {
+        const Read read = read_some(peer);
+        if (read == Read::Done) {
+          if (auto handover = confirm(peer)) deliver(std::move(*handover));
+        }
+        done = read != Read::More;
+      }
+      if (done) {
+        close(peer.fd);
+        peer.fd = -1;
+      }
+    }
+    std::erase_if(peers, [](const Peer& peer) { return peer.fd < 0; });
+
+    if ((fds[1].revents & POLLIN) != 0) {
+      while (peers.size() < kMaxPeers) {
+        const int fd = accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        if (fd < 0) break;
+        if (!peer_is(fd, getuid())) {
+          close(fd);
+          continue;
+        }
+        peers.push_back({fd, Clock::now() + kPeerTime, {}});
+      }
     }
   }
+  for (const Peer& peer : peers) close(peer.fd);
 }
 
 void Guard::release() {

@@ -148,6 +148,19 @@ TEST_F(AutoStartTest, DisableRemovesOurEntryOnlyAndMayRunTwice) {
   EXPECT_EQ(read_file(folder / "test.sample-app.desktop.bak"), "kept\n");
 }
 
+TEST_F(AutoStartTest, AStartClearsWhatAnEntryWriteKilledMidWayLeftAndNothingElse) {
+  // A write killed mid-way leaves a temporary beside the entry, named for it.
+  const std::string stale = ".test.sample-app.desktop.partial-Ab12cD";
+  write(folder / stale, "[Desktop Entry]\nExec=half");
+  const std::vector<std::string> others = {"other-app.desktop", ".other-app.desktop.partial-Ab12cD",
+                                           "test.sample-app.desktop.Ab12cD"};
+  for (const auto& name : others) write(folder / name, "theirs\n");
+
+  testing::PluginApp f{{plugin(std::make_shared<const AutoStart>(make()))}};
+  EXPECT_FALSE(fs::exists(folder / stale));
+  for (const auto& name : others) EXPECT_EQ(read_file(folder / name), "theirs\n") << name;
+}
+
 // Read-only folders stop nobody who runs as root, so the folder here is in the way instead.
 TEST_F(AutoStartTest, FailuresSayWhatWentWrong) {
   const AutoStart autostart = make();

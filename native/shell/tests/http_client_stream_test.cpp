@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -21,10 +23,11 @@ using namespace std::chrono_literals;
 using report::testing::Answer;
 using report::testing::HttpServer;
 
-// Answers one request with `pieces` bytes of body, one byte every `every`.
+// Answers one request with `pieces` bytes of body, one byte every `every`, announcing
+// `announced` bytes (by default as many as it sends).
 class TrickleServer {
 public:
-  TrickleServer(int pieces, std::chrono::milliseconds every) {
+  TrickleServer(int pieces, std::chrono::milliseconds every, std::optional<std::uint64_t> announced = {}) {
     listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
@@ -34,16 +37,17 @@ public:
     listen(listener_, 1);
     getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
     port_ = ntohs(address.sin_port);
-    thread_ = std::thread([this, pieces, every] {
+    const std::uint64_t body = announced.value_or(static_cast<std::uint64_t>(pieces));
+    thread_ = std::thread([this, pieces, every, body] {
       const int client = accept(listener_, nullptr, nullptr);
       if (client < 0) return;
       char request[4096];
       [[maybe_unused]] const auto got = read(client, request, sizeof request);
-      const std::string head = "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(pieces) + "\r\n\r\n";
-      [[maybe_unused]] auto sent = write(client, head.data(), head.size());
+      const std::string head = "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body) + "\r\n\r\n";
+      [[maybe_unused]] const auto sent = send(client, head.data(), head.size(), MSG_NOSIGNAL);
       for (int i = 0; i < pieces; ++i) {
         std::this_thread::sleep_for(every);
-        sent = write(client, "x", 1);
+        if (send(client, "x", 1, MSG_NOSIGNAL) != 1) break;  // the client has gone
       }
       close(client);
     });
@@ -112,6 +116,19 @@ TEST(ClientStream, ASilentServerEndsTheExchangeAfterTheStallLimit) {
   EXPECT_FALSE(result.response);
   EXPECT_EQ(result.error, "request to " + server.url("/package") + " timed out: nothing arrived for 300 ms");
   EXPECT_FALSE(received.started);
+}
+
+TEST(ClientStream, AnAnswerAnnouncedOverTheLimitIsRefusedBeforeItsBody) {
+  // A gibibyte announced, and a few bytes that come slowly: nothing is waited for.
+  TrickleServer server(3, 1s, std::uint64_t{1} << 30);
+  ClientLimits limits = download_limits(10s);
+  limits.max_body = 1 << 20;
+  Received received;
+  const ClientResult result = fetch(server.url(), limits, received);
+  EXPECT_FALSE(result.response);
+  EXPECT_EQ(result.error, "the answer of " + server.url() + " is over the limit of 1048576 bytes");
+  EXPECT_FALSE(received.started);
+  EXPECT_TRUE(received.bytes.empty());
 }
 
 TEST(ClientStream, RedirectBodiesNeverReachTheSinkAndTheLimitHolds) {

@@ -11,6 +11,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <cstring>
 #include <filesystem>
@@ -105,6 +106,7 @@ TEST_F(PrivateFolder, IsMadeForTheUserOnlyAndRefusedWhenOthersCanReachIt) {
   const uid_t me = getuid();
   const auto runtime = root / "runtime";
   fs::create_directory(runtime);
+  chmod(runtime.c_str(), 0700);
   const Folder in_runtime = private_folder(runtime.c_str(), "com.example", me, root.string());
   EXPECT_EQ(in_runtime.path, (runtime / "com.example").string());
   EXPECT_FALSE(in_runtime.error) << *in_runtime.error;
@@ -112,12 +114,42 @@ TEST_F(PrivateFolder, IsMadeForTheUserOnlyAndRefusedWhenOthersCanReachIt) {
   ASSERT_EQ(stat(in_runtime.path.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0700u);
 
-  // Without a runtime folder (or with a relative one) the fallback carries the user's id.
-  for (const char* runtime_dir : {static_cast<const char*>(nullptr), "", "relative/run"}) {
-    const Folder fallback = private_folder(runtime_dir, "com.example", me, root.string());
-    EXPECT_EQ(fallback.path, (root / ("com.example-" + std::to_string(me))).string());
-    EXPECT_FALSE(fallback.error);
+  EXPECT_FALSE(in_runtime.note);
+
+  // Without a usable runtime folder the fallback carries the user's id, and a note says why.
+  const auto open_runtime = root / "open-runtime";
+  fs::create_directory(open_runtime);
+  chmod(open_runtime.c_str(), 0777);
+  const auto loose_runtime = root / "loose-runtime";
+  fs::create_directory(loose_runtime);
+  chmod(loose_runtime.c_str(), 0755);
+  const struct {
+    std::string runtime_dir;
+    bool set;
+    uid_t uid;
+    const char* why;
+  } unusable[] = {
+      {"", false, me, "not set"},
+      {"", true, me, "not set"},
+      {"relative/run", true, me, "not an absolute path"},
+      {(root / "absent").string(), true, me, "No such file"},
+      {open_runtime.string(), true, me, "mode 0777"},
+      {loose_runtime.string(), true, me, "mode 0755"},
+      {runtime.string(), true, me + 1, "belongs to another user"},
+  };
+  for (const auto& c : unusable) {
+    SCOPED_TRACE(c.runtime_dir);
+    const Folder fallback =
+        private_folder(c.set ? c.runtime_dir.c_str() : nullptr, "com.example", c.uid, root.string());
+    EXPECT_EQ(fallback.path, (root / ("com.example-" + std::to_string(c.uid))).string());
+    ASSERT_TRUE(fallback.note);
+    EXPECT_NE(fallback.note->find(c.why), std::string::npos) << *fallback.note;
+    EXPECT_NE(fallback.note->find(fallback.path), std::string::npos) << *fallback.note;
+    if (c.uid == me) {
+      EXPECT_FALSE(fallback.error) << *fallback.error;
+    }
   }
+  EXPECT_FALSE(fs::exists(open_runtime / "com.example"));
 
   const auto open = root / ("open-" + std::to_string(me));
   fs::create_directory(open);
@@ -225,6 +257,44 @@ TEST_F(Guards, APeerThatSendsTooMuchOrNothingDoesNotStopTheNextHandover) {
   EXPECT_EQ(received.all, (std::vector<Handover>{{{"p", "after"}, "/"}}));
 }
 
+TEST_F(Guards, PeersThatSayNothingOrTrickleHoldUpNoLaterStart) {
+  const auto first = Guard::acquire(root.string(), {{"p"}, "/"});
+  ASSERT_EQ(first->role(), Guard::Role::First) << first->error();
+  Received received;
+  first->serve(received.handler());
+
+  const auto connect_raw = [&] {
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::strcpy(addr.sun_path, (root / "socket").c_str());
+    EXPECT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    return fd;
+  };
+  std::vector<int> silent;
+  for (int i = 0; i < 8; ++i) silent.push_back(connect_raw());
+  // One more announces a full-size frame and sends a byte a second for as long as it may.
+  const int trickling = connect_raw();
+  std::atomic<bool> stop = false;
+  std::thread trickle([&] {
+    const std::string frame = header(kMaxBody) + std::string(kMaxBody, 'x');
+    for (std::size_t i = 0; i < frame.size() && !stop; ++i) {
+      if (send(trickling, &frame[i], 1, MSG_NOSIGNAL) != 1) break;
+      for (int tick = 0; tick < 10 && !stop; ++tick) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+  });
+
+  const Handover link{{"p", "sample-app://app/voice"}, "/"};
+  const auto late = Guard::acquire(root.string(), link, std::chrono::seconds(3));
+  stop = true;
+  trickle.join();
+  for (const int fd : silent) close(fd);
+  close(trickling);
+  EXPECT_EQ(late->role(), Guard::Role::Handed) << late->error();
+  ASSERT_TRUE(received.wait_for(1));
+  EXPECT_EQ(received.all, std::vector<Handover>{link});
+}
+
 TEST_F(Guards, AReceiptThatComesLateIsWaitedForAndTheFrameGoesOutOnce) {
   // A running copy busy with another peer answers only after the usual exchange time.
   const int lock = open((root / "lock").c_str(), O_RDWR | O_CREAT, 0600);
@@ -265,19 +335,32 @@ TEST_F(Guards, AHandoverThatCannotBeFramedFailsWithoutWaitingForTheDeadline) {
   first->serve(received.handler());
   // Retrying could never succeed: waiting out this deadline would hang the test.
   const auto late = Guard::acquire(root.string(), {{"p", "\xff"}, "/"}, std::chrono::hours(1));
-  EXPECT_EQ(late->role(), Guard::Role::Failed);
+  EXPECT_EQ(late->role(), Guard::Role::Busy);
   EXPECT_FALSE(late->error().empty());
   EXPECT_TRUE(received.all.empty());
 }
 
-TEST_F(Guards, ACopyThatHoldsTheLockButNeverAnswersMakesTheHandoverFail) {
+TEST_F(Guards, ACopyThatHoldsTheLockButNeverAnswersIsNeitherJoinedNorReplaced) {
   // The lock is held, but the socket belongs to nobody who accepts.
   const auto first = Guard::acquire(root.string(), {{"p"}, "/"});
   ASSERT_EQ(first->role(), Guard::Role::First);
   fs::remove(root / "socket");
   const auto late = Guard::acquire(root.string(), {{"p"}, "/"}, std::chrono::milliseconds(200));
-  EXPECT_EQ(late->role(), Guard::Role::Failed);
+  EXPECT_EQ(late->role(), Guard::Role::Busy);
   EXPECT_FALSE(late->error().empty());
+}
+
+TEST_F(Guards, ALaterStartTakesOverOnceTheRunningCopyIsGone) {
+  auto first = Guard::acquire(root.string(), {{"p"}, "/"});
+  ASSERT_EQ(first->role(), Guard::Role::First);
+  fs::remove(root / "socket");  // ending: it no longer listens, the lock goes next
+  std::thread ending([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    first->release();
+  });
+  const auto next = Guard::acquire(root.string(), {{"p"}, "/"}, std::chrono::seconds(10));
+  ending.join();
+  EXPECT_EQ(next->role(), Guard::Role::First) << next->error();
 }
 
 }  // namespace

@@ -15,7 +15,9 @@
 #include <mutex>
 #include <random>
 #include <sstream>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "shell/plugins/store.h"
 #include "shell/testing/temp_folder.h"
@@ -117,7 +119,7 @@ void set_version(Store& store, int n) {
   _exit(0);
 }
 
-TEST(StoreFaultTest, AProcessKilledWhileSavingLeavesTheOldOrTheNewVersion) {
+TEST(StoreFaultTest, AProcessKilledWhileSavingLeavesTheOldOrTheNewVersionAndNothingElse) {
   shell::testing::TempFolder temp;
   {
     Stores stores(temp.path);
@@ -162,6 +164,13 @@ TEST(StoreFaultTest, AProcessKilledWhileSavingLeavesTheOldOrTheNewVersion) {
     ASSERT_GT(n, seen) << "round " << round;
     seen = n;
   }
+
+  // What the killed saves left beside the store goes at the next start.
+  Stores next(temp.path, [](std::string) {});
+  ASSERT_TRUE(next.open(kName));
+  std::vector<std::string> left;
+  for (const auto& entry : fs::directory_iterator(temp.path)) left.push_back(entry.path().filename().string());
+  EXPECT_EQ(left, std::vector<std::string>{kName});
 }
 
 }  // namespace

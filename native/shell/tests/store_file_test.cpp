@@ -3,6 +3,10 @@
 
 #include <glib.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -11,6 +15,7 @@
 #include <sstream>
 
 #include "shell/plugins/store.h"
+#include "shell/temporary_file.h"
 #include "shell/testing/temp_folder.h"
 
 namespace shell::store {
@@ -203,6 +208,99 @@ TEST_F(StoreFileTest, AFileThatCannotBeReadIsReportedAndASaveFailsWithTheReason)
   EXPECT_EQ(store->get("theme"), Json("dark"));
 }
 
+TEST_F(StoreFileTest, AnExistingFolderOfOursIsMadePrivate) {
+  write_text(file, R"({"theme": "dark"})");
+  fs::permissions(folder, fs::perms(0755));
+  const auto stores = next_process();
+  EXPECT_EQ(open(*stores)->get("theme"), Json("dark"));
+  EXPECT_EQ(mode_of(folder), 0700u);
+  EXPECT_TRUE(reports.empty());
+}
+
+TEST_F(StoreFileTest, AFolderThatIsALinkOrAnotherUsersIsNotUsedAndTheStoresLiveInMemory) {
+  const fs::path elsewhere = temp.path / "elsewhere";
+  write_text(elsewhere / kName, R"({"planted": true})");
+  const std::string planted = shell::testing::read_text(elsewhere / kName);
+  struct Case {
+    const char* name;
+    std::function<bool()> make;  // false: cannot be made here
+    const char* why;
+  };
+  const Case cases[] = {
+      {"a link",
+       [&] {
+         fs::create_directories(folder.parent_path());
+         fs::create_directory_symlink(elsewhere, folder);
+         return true;
+       },
+       "is a symbolic link"},
+      {"a file",
+       [&] {
+         write_text(folder, "{}");
+         return true;
+       },
+       "is not a folder"},
+      {"another user's",
+       [&] {
+         fs::create_directories(folder);
+         write_text(file, R"({"planted": true})");
+         return geteuid() == 0 && chown(folder.c_str(), 4242, 4242) == 0;
+       },
+       "belongs to another user"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(folder);
+    reports.clear();
+    if (!c.make()) continue;  // only root can give a folder away
+    const auto stores = next_process();
+    const auto store = open(*stores);
+    open(*stores, "other.bin");
+    EXPECT_EQ(store->contents(), Json::object());
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_NE(reports[0].find(folder.string() + " " + c.why), std::string::npos) << reports[0];
+    EXPECT_NE(reports[0].find("kept in memory"), std::string::npos) << reports[0];
+
+    store->set("theme", "dark");
+    EXPECT_EQ(store->get("theme"), Json("dark"));
+    const auto error = store->save();
+    ASSERT_TRUE(error);
+    EXPECT_NE(error->find(c.why), std::string::npos) << *error;
+    EXPECT_EQ(shell::testing::read_text(elsewhere / kName), planted);
+  }
+  fs::remove_all(folder);
+}
+
+TEST_F(StoreFileTest, AStoreFileThatIsALinkIsKeptAsideAndNotFollowed) {
+  const fs::path other = temp.path / "other.json";
+  write_text(other, R"({"planted": true})");
+  fs::create_directories(folder);
+  fs::create_symlink(other, file);
+  const auto stores = next_process();
+  const auto store = open(*stores);
+  EXPECT_EQ(store->contents(), Json::object());
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_NE(reports[0].find("is a symbolic link"), std::string::npos) << reports[0];
+  EXPECT_NE(reports[0].find("kept as " + file.string() + ".bad"), std::string::npos) << reports[0];
+  EXPECT_TRUE(fs::is_symlink(file.string() + ".bad"));
+
+  store->set("theme", "light");
+  expect_saved(*store);
+  EXPECT_FALSE(fs::is_symlink(file));
+  EXPECT_EQ(Json::parse(shell::testing::read_text(file)), (Json{{"theme", "light"}}));
+  EXPECT_EQ(shell::testing::read_text(other), R"({"planted": true})");
+}
+
+TEST_F(StoreFileTest, TheLongestNameThatPassesTheCheckIsSaved) {
+  const std::string longest(NAME_MAX - files::kTemporaryExtra, 'n');
+  ASSERT_FALSE(invalid_name(longest));
+  const auto stores = next_process();
+  const auto store = open(*stores, longest.c_str());
+  store->set("k", 1);
+  expect_saved(*store);
+  EXPECT_EQ(open(*next_process(), longest.c_str())->get("k"), Json(1));
+}
+
 TEST_F(StoreFileTest, WithoutAReportFunctionProblemsGoToStandardError) {
   write_text(file, "{");
   Stores stores(folder);
@@ -230,7 +328,8 @@ TEST(StoreNameTest, PlainFileNamesOnly) {
       {"x..", true},
       {"with space.json", true},
       {"설정.bin", true},
-      {std::string(255, 'n'), true},
+      {std::string(NAME_MAX - files::kTemporaryExtra, 'n'), true},
+      {".sample-store.bin.partial", true},
       {"", false},
       {".", false},
       {"..", false},
@@ -240,7 +339,9 @@ TEST(StoreNameTest, PlainFileNamesOnly) {
       {"/etc/passwd", false},
       {"x/", false},
       {std::string("x\0y", 3), false},
-      {std::string(256, 'n'), false},
+      {std::string(NAME_MAX - files::kTemporaryExtra + 1, 'n'), false},  // its temporary would not fit
+      {std::string(255, 'n'), false},
+      {".sample-store.bin.partial-Ab12cD", false},  // a save's temporary
   };
   for (const auto& [name, plain] : cases) {
     const auto why = invalid_name(name);

@@ -152,8 +152,8 @@ TEST_F(StorePluginTest, ASaveThatFailsReachesThePageWithItsReason) {
   const Reply reply = page("save", {{"path", kName}});
   EXPECT_FALSE(reply.ok);
   ASSERT_TRUE(reply.value.is_string());
-  EXPECT_TRUE(reply.value.get<std::string>().starts_with("store settings.bin was not saved: cannot create folder " +
-                                                         folder.string()))
+  EXPECT_TRUE(reply.value.get<std::string>().starts_with("store settings.bin was not saved: " + folder.string() +
+                                                         " is not a folder"))
       << reply.value;
   EXPECT_EQ(page("get", {{"path", kName}, {"key", "closeAction"}}).value, Json::array({true, "terminate"}));
 }

@@ -3,7 +3,9 @@
 
 #include <archive.h>
 #include <archive_entry.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -74,15 +76,18 @@ std::string real(const fs::path& path) {
 TEST(Unpack, ATreeOfFilesFoldersAndInnerLinksComesOutWhole) {
   TempFolder tmp;
   const fs::path package = tmp.path / "p.tar.gz";
-  write_archive(package,
-                {folder("./"), folder("bin/"), file("bin/sample-app", "program", 0755), folder("lib/a/"),
-                 file("lib/a/data.txt", "data"), link("lib/b", "a"), link("lib/a/up", "../../bin/sample-app")});
+  write_archive(package, {folder("./"), folder("bin/"), file("bin/sample-app", "program", 0755), folder("lib/a/"),
+                          file("lib/a/data.txt", "data"), link("lib/b", "a"), link("lib/a/up", "../../bin/sample-app"),
+                          link("lib/c", "b/data.txt"), link("bin/tool", "../lib/b/up")});
   fs::create_directory(tmp.path / "out");
   ASSERT_EQ(unpack(package, real(tmp.path / "out"), {}), std::nullopt);
   EXPECT_EQ(read_file(tmp.path / "out/bin/sample-app"), "program");
   EXPECT_EQ(fs::status(tmp.path / "out/bin/sample-app").permissions() & fs::perms::owner_exec, fs::perms::owner_exec);
   EXPECT_EQ(read_file(tmp.path / "out/lib/b/data.txt"), "data");
   EXPECT_EQ(fs::read_symlink(tmp.path / "out/lib/a/up"), "../../bin/sample-app");
+  // Links through links that stay inside are as good.
+  EXPECT_EQ(read_file(tmp.path / "out/lib/c"), "data");
+  EXPECT_EQ(read_file(tmp.path / "out/bin/tool"), "program");
 }
 
 TEST(Unpack, ZstdPackagesUnpackToo) {
@@ -116,6 +121,14 @@ TEST(Unpack, EntriesThatLeaveTheFolderOrAreNoPlainFilesAreRefused) {
       {"through a link",
        {folder("sub/"), link("l", "sub"), file("l/f")},
        "the update package writes through a link: l/f"},
+      // Each link reads as inside, but l2 resolves through l1 (the folder itself) to its parent.
+      {"out through a link made before",
+       {folder("d/"), link("l1", "d/.."), link("l2", "l1/..")},
+       "the update package holds a link pointing out of its folder: l2"},
+      {"out through a link made after",
+       {folder("d/"), link("l2", "d/x/.."), link("d/x", "..")},
+       "the update package holds a link pointing out of its folder: l2"},
+      {"a loop", {link("a", "b/x"), link("b", "a")}, "the update package holds a link pointing out of its folder: a"},
       {"device", {device}, "the update package holds a device, pipe or socket: dev/null"},
       {"pipe", {pipe}, "the update package holds a device, pipe or socket: pipe"},
       {"set-id",
@@ -209,6 +222,29 @@ TEST_F(Install, APackageBecomesCurrentAndOnlyOneVersionBackStays) {
   EXPECT_EQ(read_file(root + "/current/bin/sample-app"), "1.10.1");
   EXPECT_EQ(versions(), (std::vector<std::string>{"1.10.0", "1.10.1"}));
   EXPECT_FALSE(fs::exists(root + "/current.new"));
+}
+
+TEST_F(Install, WhatAKilledDownloadOrInstallLeftGoesAtTheNextStart) {
+  // A killed updater's download and half-unpacked tree, and a tree another one is unpacking.
+  std::ofstream(root + "/.update-download.partial-Ab12cD") << "half a package";
+  fs::create_directories(root + "/versions/.1.10.1.partial-Ab12cD/bin");
+  std::ofstream(root + "/versions/.1.10.1.partial-Ab12cD/bin/sample-app") << "half";
+  fs::create_directories(root + "/versions/.1.10.2.partial-Live01");
+  const int held = open((root + "/versions/.1.10.2.partial-Live01").c_str(), O_RDONLY | O_DIRECTORY);
+  ASSERT_EQ(flock(held, LOCK_EX), 0);
+  std::ofstream(root + "/notes.txt") << "the user's";
+
+  clear_stale(layout());
+  EXPECT_FALSE(fs::exists(root + "/.update-download.partial-Ab12cD"));
+  EXPECT_EQ(versions(), (std::vector<std::string>{".1.10.2.partial-Live01", "1.10.0", "1.9.0"}));
+  EXPECT_TRUE(fs::exists(root + "/notes.txt"));
+
+  // An install clears the old trees but not the one under way.
+  const fs::path package = tmp.path / "p.tar.gz";
+  write_archive(package, {file("bin/sample-app", "1.10.3", 0755)});
+  ASSERT_EQ(install(layout(), package, "1.10.3", {}), std::nullopt);
+  EXPECT_EQ(versions(), (std::vector<std::string>{".1.10.2.partial-Live01", "1.10.0", "1.10.3"}));
+  close(held);
 }
 
 TEST_F(Install, AFailedInstallLeavesTheInstallAsItWas) {

@@ -1,5 +1,7 @@
 #include "lifecycle/deep_link.h"
 
+#include <algorithm>
+
 #include "main_window/main_window.h"
 #include "report/report.h"
 #include "main_window/site_address.h"
@@ -25,6 +27,13 @@ void on_deep_link(shell::App& app, const shell::Event& event) {
     return;
   }
   navigate_main(app, target->substr(web_server_url().size()));
+}
+
+void report_links_left_out(const std::vector<std::string>& args, const std::vector<std::string>& sent) {
+  const shell::deep_link::Links ours({std::string(kLinkScheme)}, {});
+  for (const auto& link : ours.links_in(args)) {
+    if (std::ranges::find(sent, link) == sent.end()) report(Level::Error, "[deep_link error] " + link);
+  }
 }
 
 void on_second_instance(shell::App& app, const shell::deep_link::Links* links, const std::vector<std::string>& args) {

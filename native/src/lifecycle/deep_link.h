@@ -19,4 +19,8 @@ void on_deep_link(shell::App& app, const shell::Event& event);
 // deep-link plugin, and welcome, while visible, or else main comes forward.
 void on_second_instance(shell::App& app, const shell::deep_link::Links* links, const std::vector<std::string>& args);
 
+// A later start could hand over only `sent` of its arguments `args` (a link too long to
+// travel): each link of ours left out is reported as a deep-link error, not lost unheard.
+void report_links_left_out(const std::vector<std::string>& args, const std::vector<std::string>& sent);
+
 }  // namespace zarevo

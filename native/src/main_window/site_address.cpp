@@ -1,5 +1,7 @@
 #include "main_window/site_address.h"
 
+#include <glib.h>
+
 #include "shell/origin.h"
 #include "app/utils.h"
 
@@ -14,17 +16,28 @@ std::optional<shell::Address> plain_address(std::string_view url) {
   return address;
 }
 
+// The address as a browser goes to it: dot segments of its path resolved ("/a/../b" is "/b",
+// "/..//x" is "//x"), "%2e" spellings of them too.
+std::optional<std::string> without_dot_segments(const std::string& url) {
+  gchar* resolved = g_uri_resolve_relative(nullptr, url.c_str(), G_URI_FLAGS_ENCODED, nullptr);
+  if (!resolved) return std::nullopt;
+  std::string out = resolved;
+  g_free(resolved);
+  return out;
+}
+
 }  // namespace
 
 std::optional<std::string> site_address(std::string_view rest) {
-  // "//host/..." stays on the site as an address, but the site hands paths to its router,
-  // where it would name another host.
-  if (rest.starts_with("//")) return std::nullopt;
   const std::string base = web_server_url();
-  std::string joined = base + std::string(rest);
-  const auto address = plain_address(joined);
   const auto site = shell::origin_of(base);
+  const auto address = plain_address(base + std::string(rest));
   if (!address || !site || address->origin != *site) return std::nullopt;
+  const auto joined = without_dot_segments(base + std::string(rest));
+  const auto resolved = joined ? plain_address(*joined) : std::nullopt;
+  // "//host/..." stays on the site as an address, but the site hands paths to its router,
+  // where it would name another host: judged after the dot segments, as the page sees it.
+  if (!resolved || resolved->origin != *site || resolved->path.starts_with("//")) return std::nullopt;
   return joined;
 }
 

@@ -4,6 +4,7 @@
 // native save dialog, and a worker thread writes it there.
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -27,6 +28,11 @@ std::optional<std::string> decode_base64(std::string_view text, std::vector<std:
 // `base64` and replaces the file at `path` in one step: a failure leaves an old file whole
 // and a read-only one untouched. Answers the "[save_file] …" text of a failure, or none.
 std::optional<std::string> write_saved_file(const std::optional<std::string>& path, std::string_view base64);
+
+// Saves note their temporary files in `folder` while they write them, so that a later start
+// removes what a save killed mid-way left in the chosen folder. Removes what earlier runs
+// left, then keeps notes there; until it is called, saves note nothing.
+void keep_unfinished_saves_in(const std::filesystem::path& folder);
 
 // Runs a job away from the event loop; by default on a new thread of its own.
 using Background = std::function<void(std::function<void()> job)>;

@@ -2,15 +2,16 @@
 
 #include <fcntl.h>
 #include <glib.h>
-#include <glib/gstdio.h>
 #include <sodium.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <filesystem>
+#include <mutex>
 
 #include "save_file/save_file.h"
+#include "shell/temporary_file.h"
 
 namespace zarevo {
 
@@ -60,15 +61,20 @@ int writability_error(const fs::path& file, const struct stat& info) {
   return 0;
 }
 
-bool write_all(int fd, const std::vector<std::uint8_t>& bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return false;
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
+// Where saves note their temporaries while they write them; empty: nowhere.
+struct Ledger {
+  std::mutex mutex;
+  fs::path folder;
+};
+
+Ledger& ledger() {
+  static Ledger ledger;
+  return ledger;
+}
+
+fs::path ledger_folder() {
+  const std::lock_guard lock(ledger().mutex);
+  return ledger().folder;
 }
 
 // The bytes go to a temporary file beside the target, reach the disk, and are renamed over
@@ -93,42 +99,25 @@ std::optional<std::string> replace_file(fs::path target, const std::vector<std::
   }
 
   const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
-  std::string temp = (folder / ".save-XXXXXX").string();
-  // 0666 before the umask, as any new file of the user's.
-  const int fd = g_mkstemp_full(temp.data(), O_WRONLY | O_CLOEXEC, 0666);
-  if (fd < 0) return create_failure(system_error(errno));
+  const int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir < 0) return create_failure(system_error(errno));
+  // 0666 before the umask, as any new file of the user's. Noted in the ledger: nobody else
+  // would ever clear what a save killed mid-way leaves in the user's folder.
+  shell::files::Temporary temp(dir, folder.string(), target.filename().string(), 0666, ledger_folder());
+  close(dir);
+  if (!temp) return create_failure(system_error(temp.error_code()));
 
-  const auto fail = [&](int error) {
-    close(fd);
-    g_unlink(temp.c_str());
-    return write_failure(error);
-  };
-  if (!write_all(fd, bytes)) return fail(errno);
+  const auto data = std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  if (const int error = temp.write(data)) return write_failure(error);
   if (replacing) {
     // Same owner where we may set it (root saving a user's file), then the old permissions,
     // without set-id bits that new contents must not inherit.
-    if (fchown(fd, old.st_uid, old.st_gid) != 0) {
+    if (fchown(temp.fd(), old.st_uid, old.st_gid) != 0) {
       // Not ours to give away: the file stays the user's own, like a new one.
     }
-    if (fchmod(fd, old.st_mode & 0777) != 0) return fail(errno);
+    if (fchmod(temp.fd(), old.st_mode & 0777) != 0) return write_failure(errno);
   }
-  if (fsync(fd) != 0) return fail(errno);
-  if (close(fd) != 0) {
-    const int error = errno;
-    g_unlink(temp.c_str());
-    return write_failure(error);
-  }
-  if (g_rename(temp.c_str(), target.c_str()) != 0) {
-    const int error = errno;
-    g_unlink(temp.c_str());
-    return write_failure(error);
-  }
-  // The rename itself reaches the disk with the folder.
-  const int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir >= 0) {
-    fsync(dir);
-    close(dir);
-  }
+  if (temp.commit()) return write_failure(temp.error_code());
   return {};
 }
 
@@ -146,6 +135,12 @@ std::optional<std::string> decode_base64(std::string_view text, std::vector<std:
   }
   bytes.resize(length);
   return {};
+}
+
+void keep_unfinished_saves_in(const fs::path& folder) {
+  shell::files::clear_ledger(folder);
+  const std::lock_guard lock(ledger().mutex);
+  ledger().folder = folder;
 }
 
 std::optional<std::string> write_saved_file(const std::optional<std::string>& path, std::string_view base64) {

@@ -53,9 +53,10 @@ TEST_F(DeepLinks, ASiteLinkSendsMainToItsPath) {
 
 TEST_F(DeepLinks, ALinkThatLeavesTheSiteIsReportedAndGoesNowhere) {
   f.add("main");
-  for (const char* link : {"zarevo-plus://apple/x", "zarevo-plus://app@127.0.0.1:1/x", "zarevo-plus://app:80/x",
-                           "zarevo-plus://app.evil.example/x",
-                           "zarevo-plus://app/x\n", "zarevo-plus:app/x", "https://evil.example/?q=://app/x"}) {
+  for (const char* link :
+       {"zarevo-plus://apple/x", "zarevo-plus://app@127.0.0.1:1/x", "zarevo-plus://app:80/x",
+        "zarevo-plus://app.evil.example/x", "zarevo-plus://app/x\n", "zarevo-plus:app/x",
+        "https://evil.example/?q=://app/x", "zarevo-plus://app/..//host/x", "zarevo-plus://app/.//host/x"}) {
     CapturedReports reports;
     app.emit(shell::deep_link::kNewUrlEvent, Json::array({link}));
     ASSERT_EQ(reports.all().size(), 1u) << link;
@@ -100,6 +101,20 @@ TEST_F(DeepLinks, ASecondStartBringsWelcomeOrMainForwardAndPassesItsLinks) {
   EXPECT_EQ(navigated, std::vector<std::string>{"/docs"});
   EXPECT_TRUE(main.visible && main.focused);
   EXPECT_FALSE(welcome.visible);
+}
+
+TEST(DeepLinkHandover, ALinkLeftOutOfAHandoverIsReportedAsADeepLinkError) {
+  const std::string long_link = "zarevo-plus://app/long?q=" + std::string(70 * 1024, 'a');
+  CapturedReports reports;
+  report_links_left_out({"/usr/bin/zarevo-didu", long_link, "zarevo-plus://app/kept", "caf\xe9.txt"},
+                        {"/usr/bin/zarevo-didu", "zarevo-plus://app/kept"});
+  ASSERT_EQ(reports.all().size(), 1u);
+  EXPECT_EQ(reports.all()[0], std::make_pair(Level::Error, "[deep_link error] " + long_link));
+
+  CapturedReports none;
+  report_links_left_out({"/usr/bin/zarevo-didu", "zarevo-plus://app/a"},
+                        {"/usr/bin/zarevo-didu", "zarevo-plus://app/a"});
+  EXPECT_TRUE(none.all().empty());
 }
 
 TEST(DeepLinkPlugin, OnlyArgumentsOfItsSchemesAreLinks) {

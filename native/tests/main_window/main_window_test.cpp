@@ -31,6 +31,9 @@ TEST(SiteAddress, WhatFollowsTheBaseMustKeepTheSitesHost) {
       {"//evil.com", false},  // the site's router would read a host into it
       {"@evil.com", false},  {"evil.com", false},   {".evil.com", false},    {":1/x", false},
       {"/\\evil.com", false}, {" /docs", false},    {"/do cs", false},       {"/docs\n", false},
+      // Dot segments go before the page sees the path: each of these would lead it to "//evil.com".
+      {"/..//evil.com", false}, {"/.//evil.com", false}, {"/a/..//evil.com", false}, {"/%2e%2e//evil.com", false},
+      {"/%2E.//evil.com", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.rest);
@@ -41,6 +44,10 @@ TEST(SiteAddress, WhatFollowsTheBaseMustKeepTheSitesHost) {
       EXPECT_EQ(address, std::nullopt);
     }
   }
+  // Dot segments that stay on the site are resolved, as the page would.
+  EXPECT_EQ(site_address("/voice/../image?q=/../x"), kBase + "/image?q=/../x");
+  EXPECT_EQ(site_address("/./docs"), kBase + "/docs");
+  EXPECT_EQ(site_address("/.."), kBase + "/");
 }
 
 TEST(SiteAddress, OnlyAppLinksOfOurSchemeNameASitePage) {
@@ -61,6 +68,10 @@ TEST(SiteAddress, OnlyAppLinksOfOurSchemeNameASitePage) {
       {"https://app/x", std::nullopt},
       {"zarevo-plus:app/x", std::nullopt},
       {"", std::nullopt},
+      {"zarevo-plus://app/..//host/x", std::nullopt},
+      {"zarevo-plus://app/.//host/x", std::nullopt},
+      {"zarevo-plus://app/%2e%2e//host/x", std::nullopt},
+      {"zarevo-plus://app/voice/../image", kBase + "/image"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.link);

@@ -4,6 +4,8 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -186,6 +188,39 @@ TEST_F(SaveFileWrite, AFailedWriteLeavesTheOldFileWhole) {
   EXPECT_EQ(failure, "[save_file] Failed to write to file: File too large");
   EXPECT_EQ(read_file(file("old.txt")), "the old contents");
   EXPECT_EQ(names(), (std::vector<std::string>{"old.txt"}));
+}
+
+TEST_F(SaveFileWrite, ASaveKilledMidWayLeavesNothingOnceTheProgramStartsAgain) {
+  put("old.txt", "the old contents", fs::perms(0644));
+  TempFolder cache;
+  const fs::path ledger = cache.path / "unfinished-saves";
+  // The child is killed by the system in the middle of its write, as by a full file-size limit.
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    signal(SIGXFSZ, SIG_DFL);
+    const rlimit none{0, 0};
+    setrlimit(RLIMIT_CORE, &none);
+    const rlimit small{4, 4};
+    setrlimit(RLIMIT_FSIZE, &small);
+    keep_unfinished_saves_in(ledger);
+    write_saved_file(file("old.txt").string(), "MDEyMzQ1Njc4OQ==");
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << "status " << status;
+  ASSERT_EQ(names().size(), 2u) << "the killed save left its temporary";
+
+  keep_unfinished_saves_in(ledger);  // the next start
+  EXPECT_EQ(names(), (std::vector<std::string>{"old.txt"}));
+  EXPECT_EQ(read_file(file("old.txt")), "the old contents");
+  EXPECT_TRUE(fs::is_empty(ledger));
+
+  // Later saves keep notes only while they write.
+  EXPECT_EQ(write_saved_file(file("new.txt").string(), "aGk="), std::nullopt);
+  EXPECT_TRUE(fs::is_empty(ledger));
+  keep_unfinished_saves_in({});
 }
 
 // The command as a page calls it, with the writes held back until the test lets them run.

@@ -43,11 +43,13 @@ std::optional<std::size_t> body_length(std::string_view header);
 std::optional<Handover> decode_body(std::string_view body);
 
 // The folder for the lock and socket: "<XDG_RUNTIME_DIR>/<name>" when the variable names an
-// absolute folder, else "<tmp>/<name>-<uid>". Either is made 0700 and refused (an error
+// absolute folder that is `uid`'s own with mode 0700, else "<tmp>/<name>-<uid>" (with a note
+// saying why the runtime folder was passed over). Either is made 0700 and refused (an error
 // text) when it is not a real folder of `uid` with no access for others.
 struct Folder {
   std::string path;
   std::optional<std::string> error;
+  std::optional<std::string> note;  // for standard error: the runtime folder was not used
 };
 Folder private_folder(const char* runtime_dir, std::string_view name, uid_t uid, std::string_view tmp = "/tmp");
 // The error text for an existing `path` that is not a private folder of `uid`.
@@ -60,11 +62,13 @@ class Guard {
   enum class Role {
     First,   // this copy holds the lock and listens
     Handed,  // another copy took the handover; this one should end
-    Failed,  // neither: the copy runs without a guard (see error())
+    Busy,    // another copy holds the lock but did not take the handover (see error()); end
+    Failed,  // no lock could be had at all: the copy runs without a guard (see error())
   };
 
   // Takes the lock in `folder`, or hands `mine` to the copy that holds it, trying for at
-  // most `timeout` while a copy is starting or ending.
+  // most `timeout` while a copy is starting or ending. While the lock is held this never
+  // answers First: a copy that is really gone has dropped it.
   static std::unique_ptr<Guard> acquire(const std::string& folder, const Handover& mine,
                                         std::chrono::milliseconds timeout = std::chrono::seconds(10));
 
@@ -76,8 +80,10 @@ class Guard {
   const std::string& error() const { return error_; }
 
   // Handovers are taken as soon as the lock is held; they wait for the handler and then run
-  // one at a time, in the order they arrived, on the guard's own thread (the waiting ones on
-  // the caller's). The handler must not block: it is meant to post the work elsewhere.
+  // one at a time, in the order they were complete, on the guard's own thread (the waiting
+  // ones on the caller's). The handler must not block: it is meant to post the work
+  // elsewhere. Peers are served side by side, each within a bounded time, so one that
+  // connects and says nothing holds up nobody.
   void serve(Handler handler);
 
   // Stops listening and drops the lock, so that a copy started now becomes the first.

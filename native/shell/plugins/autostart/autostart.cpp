@@ -1,10 +1,13 @@
 // The autostart folder's desktop entry of one program.
 
 #include <errno.h>
+#include <fcntl.h>
 #include <glib.h>
 #include <glib/gstdio.h>
+#include <unistd.h>
 
 #include "shell/plugins/autostart.h"
+#include "shell/temporary_file.h"
 
 namespace shell::autostart {
 
@@ -73,14 +76,30 @@ std::optional<std::string> AutoStart::enable() const {
     const int code = errno;
     return errno_message("cannot create " + folder, code);
   }
-  const std::string text = entry();
-  GError* error = nullptr;
+  const int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir < 0) {
+    const int code = errno;
+    return errno_message("cannot open " + folder, code);
+  }
   // Written beside and renamed over: a session that starts meanwhile reads the old entry or
   // the new one, never half of one.
-  if (!g_file_set_contents(file().c_str(), text.data(), static_cast<gssize>(text.size()), &error)) {
-    return take_message(error);
+  std::optional<std::string> failure;
+  {
+    files::Temporary temporary(dir, folder, file().filename().string(), 0666);
+    if (!temporary) {
+      failure = temporary.error();
+    } else if (const int code = temporary.write(entry())) {
+      failure = errno_message("cannot write " + temporary.path(), code);
+    } else {
+      failure = temporary.commit();
+    }
   }
-  return std::nullopt;
+  close(dir);
+  return failure;
+}
+
+std::size_t AutoStart::clear_stale() const {
+  return files::clear_stale(settings_.folder, file().filename().string());
 }
 
 std::optional<std::string> AutoStart::disable() const {

@@ -31,6 +31,7 @@ Plugin plugin(const std::shared_ptr<const AutoStart>& autostart) {
          call.resolve(status.enabled);
        }},
   };
+  p.setup = [autostart](App&) { autostart->clear_stale(); };
   return p;
 }
 

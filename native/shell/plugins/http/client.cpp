@@ -285,6 +285,10 @@ ClientResult perform(ClientRequest request, const ClientLimits& limits, const Re
 
     const std::string& method = request.method;
     const bool bodied = method == "POST" || method == "PUT" || method == "PATCH" || request.body;
+    if (method != "HEAD") {
+      // An answer that announces more than the limit is refused before its body comes.
+      curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits.max_body));
+    }
     if (method == "HEAD") {
       curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
     } else if (bodied) {
@@ -306,7 +310,7 @@ ClientResult perform(ClientRequest request, const ClientLimits& limits, const Re
     }
     if (code == CURLE_ABORTED_BY_CALLBACK || cancelled) return {std::nullopt, std::string(kCancelled)};
     if (hop.sink_refused) return {std::nullopt, sink->error};
-    if (hop.too_large) {
+    if (hop.too_large || code == CURLE_FILESIZE_EXCEEDED) {
       return {std::nullopt,
               "the answer of " + request.url + " is over the limit of " + std::to_string(limits.max_body) + " bytes"};
     }

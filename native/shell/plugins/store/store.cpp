@@ -2,8 +2,10 @@
 
 #include <climits>
 #include <cstdio>
+#include <vector>
 
 #include "shell/args.h"
+#include "shell/temporary_file.h"
 #include "store_file.h"
 
 namespace shell::store {
@@ -20,14 +22,19 @@ std::optional<std::string> invalid_name(std::string_view name) {
   if (name.find('\0') != std::string_view::npos) return refuse("it contains a NUL character");
   if (name.find_first_of("/\\") != std::string_view::npos) return refuse("it contains a path separator");
   if (name == "." || name == "..") return refuse("it names a folder");
-  if (name.size() > NAME_MAX) return refuse("it is longer than " + std::to_string(NAME_MAX) + " bytes");
+  // A save writes a temporary file whose name is longer by a few bytes; it must fit too.
+  constexpr std::size_t kLongest = NAME_MAX - files::kTemporaryExtra;
+  if (name.size() > kLongest) return refuse("it is longer than " + std::to_string(kLongest) + " bytes");
+  if (files::is_temporary_name(name)) return refuse("it is the name of a save's temporary file");
   return {};
 }
 
 // --- Store -----------------------------------------------------------------------------
 
-Store::Store(fs::path file, Json contents)
-    : file_(std::move(file)), data_(contents.is_object() ? std::move(contents) : Json::object()) {}
+Store::Store(fs::path file, Json contents, std::optional<std::string> refused)
+    : file_(std::move(file)),
+      refused_(std::move(refused)),
+      data_(contents.is_object() ? std::move(contents) : Json::object()) {}
 
 std::optional<Json> Store::get(const std::string& key) const {
   const std::lock_guard lock(data_mutex_);
@@ -47,6 +54,7 @@ Json Store::contents() const {
 }
 
 std::optional<std::string> Store::save() {
+  if (refused_) return *refused_ + ": the store is kept in memory only";
   const std::lock_guard turn(save_mutex_);
   return detail::write_file(file_, detail::format(contents()));
 }
@@ -63,21 +71,34 @@ void Stores::set_report(Report report) {
 Opened Stores::open(std::string_view name) {
   if (auto why = invalid_name(name)) return {nullptr, std::move(*why)};
   std::shared_ptr<Store> store;
-  std::string problem;
+  std::vector<std::string> problems;
   Report report;
   {
     // Held while reading, so that a store is read once however many threads ask at once.
     const std::lock_guard lock(mutex_);
     if (const auto it = stores_.find(name); it != stores_.end()) return {it->second, {}};
+    if (!checked_) {
+      checked_ = true;
+      refused_ = detail::check_folder(folder_);
+      if (refused_) {
+        problems.push_back("settings store folder " + *refused_ + "; the settings are kept in memory for this run");
+      } else {
+        files::clear_stale(folder_);
+      }
+    }
     fs::path file = folder_ / fs::path(std::string(name));
-    auto read = detail::read_file(file);
-    store = std::make_shared<Store>(std::move(file), std::move(read.contents));
+    if (refused_) {
+      store = std::make_shared<Store>(std::move(file), Json::object(), refused_);
+    } else {
+      auto read = detail::read_file(file);
+      store = std::make_shared<Store>(std::move(file), std::move(read.contents));
+      if (!read.problem.empty()) problems.push_back(std::move(read.problem));
+    }
     stores_.emplace(std::string(name), store);
-    problem = std::move(read.problem);
     report = report_;
   }
   // Outside the lock: the report function may well read a store itself.
-  if (!problem.empty()) {
+  for (const auto& problem : problems) {
     if (report) {
       report(problem);
     } else {

@@ -4,8 +4,9 @@
 #include <archive_entry.h>
 #include <sys/stat.h>
 
+#include <deque>
+#include <map>
 #include <memory>
-#include <set>
 #include <string_view>
 #include <vector>
 
@@ -62,6 +63,38 @@ bool link_stays_inside(const std::string& name, std::string_view target) {
   return true;
 }
 
+// Whether the link at `name` stays inside the folder when followed as the system follows it,
+// through the package's other links (by name, with their targets). Steps through folders that
+// are not there are read as written, which errs on the side of refusing.
+bool resolves_inside(const std::string& name, const std::map<std::string, std::string>& links) {
+  constexpr int kMaxHops = 40;  // as the system's own limit
+  std::vector<std::string> where;
+  for (const auto part : parts_of(name)) where.emplace_back(part);
+  where.pop_back();
+  std::deque<std::string> steps;
+  for (const auto part : parts_of(links.at(name))) steps.emplace_back(part);
+  int hops = 0;
+  while (!steps.empty()) {
+    const std::string step = std::move(steps.front());
+    steps.pop_front();
+    if (step == "..") {
+      if (where.empty()) return false;
+      where.pop_back();
+      continue;
+    }
+    where.push_back(step);
+    std::string path;
+    for (const auto& part : where) path += (path.empty() ? "" : "/") + part;
+    const auto link = links.find(path);
+    if (link == links.end()) continue;
+    if (++hops > kMaxHops || link->second.empty() || link->second.front() == '/') return false;
+    where.pop_back();
+    const auto more = parts_of(link->second);
+    steps.insert(steps.begin(), more.begin(), more.end());
+  }
+  return true;
+}
+
 std::string failure(struct archive* a, const std::string& what) {
   const char* why = archive_error_string(a);
   return "the update package " + what + (why ? std::string(": ") + why : std::string());
@@ -85,7 +118,7 @@ std::optional<std::string> unpack(const std::string& archive_path, const std::st
   if (archive_read_open_filename(reader.get(), archive_path.c_str(), std::size_t{1} << 16) != ARCHIVE_OK)
     return failure(reader.get(), "cannot be opened");
 
-  std::set<std::string> links;  // names of the links written so far
+  std::map<std::string, std::string> links;  // the links written so far, by name, with their targets
   std::uint64_t total = 0;
   std::uint64_t entries = 0;
   std::vector<char> buffer(std::size_t{1} << 16);
@@ -121,7 +154,7 @@ std::optional<std::string> unpack(const std::string& archive_path, const std::st
       const char* target = archive_entry_symlink(entry);
       if (!target || !link_stays_inside(*name, target))
         return "the update package holds a link pointing out of its folder: " + shown;
-      links.insert(*name);
+      links.emplace(*name, target);
     }
     if (type == AE_IFREG) {
       const auto size = static_cast<std::uint64_t>(std::max<la_int64_t>(archive_entry_size(entry), 0));
@@ -147,6 +180,12 @@ std::optional<std::string> unpack(const std::string& archive_path, const std::st
     if (archive_write_finish_entry(writer.get()) != ARCHIVE_OK) return failure(writer.get(), "cannot be unpacked");
   }
   if (archive_write_close(writer.get()) != ARCHIVE_OK) return failure(writer.get(), "cannot be unpacked");
+  // Read without the disk, each link stayed inside; followed through the others it must too,
+  // judged once all are known, since a later link can change where an earlier one leads.
+  for (const auto& [name, target] : links) {
+    if (!resolves_inside(name, links))
+      return "the update package holds a link pointing out of its folder: " + name.substr(0, 200);
+  }
   return std::nullopt;
 }
 

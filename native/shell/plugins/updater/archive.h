@@ -15,9 +15,10 @@ struct UnpackLimits {
 };
 
 // Unpacks `archive` into the existing empty folder `into` (a real path). Refused: absolute
-// names, "..", links pointing out of the folder or entries under a link, hard links, devices,
-// pipes and sockets, set-id and sticky bits, more than the limits. On failure `into` may hold
-// part of the tree; the caller removes it.
+// names, "..", links pointing out of the folder (followed through the package's other links
+// as the system would), entries under a link, hard links, devices, pipes and sockets, set-id
+// and sticky bits, more than the limits. On failure `into` may hold part of the tree; the caller
+// removes it.
 std::optional<std::string> unpack(const std::string& archive, const std::string& into, const UnpackLimits& limits);
 
 }  // namespace shell::updater

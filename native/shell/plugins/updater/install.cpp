@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <ftw.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,6 +11,8 @@
 #include <cstdio>
 #include <cstring>
 #include <vector>
+
+#include "shell/temporary_file.h"
 
 namespace shell::updater {
 namespace {
@@ -68,8 +71,21 @@ std::optional<std::string> install(const InstallLayout& layout, const std::strin
   const std::string versions = layout.versions();
   const std::string target = versions + "/" + version;
 
-  std::string partial = target + ".partial-XXXXXX";
+  // Named and locked as a temporary, so that a start after a killed install clears it.
+  std::string partial = versions + "/." + version + std::string(files::kTemporaryMark) + "XXXXXX";
   if (!mkdtemp(partial.data())) return system_error("cannot make a folder in " + versions);
+  const int held = open(partial.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (held < 0 || flock(held, LOCK_EX) != 0) {
+    const std::string why = system_error("cannot lock " + partial);
+    if (held >= 0) close(held);
+    remove_tree(partial);
+    return why;
+  }
+  // The lock goes with the descriptor, once the tree is in place or gone.
+  const struct Held {
+    int fd;
+    ~Held() { close(fd); }
+  } lock{held};
   const auto fail = [&](std::string why) -> std::optional<std::string> {
     remove_tree(partial);
     return why;
@@ -95,11 +111,19 @@ std::optional<std::string> install(const InstallLayout& layout, const std::strin
   }
   sync_path(layout.root.c_str(), O_RDONLY | O_DIRECTORY);
 
-  // One version back stays, for going back by hand; older trees and leftovers go.
+  // One version back stays, for going back by hand; older trees and leftovers go (a tree
+  // another updater is still unpacking stays for it).
   for (const std::string& name : names_in(versions)) {
-    if (name != version && name != layout.version) remove_tree(versions + "/" + name);
+    if (name != version && name != layout.version && !files::is_temporary_name(name))
+      remove_tree(versions + "/" + name);
   }
+  files::clear_stale(versions);
   return std::nullopt;
+}
+
+void clear_stale(const InstallLayout& layout) {
+  files::clear_stale(layout.root, kDownloadName);
+  files::clear_stale(layout.versions());
 }
 
 }  // namespace shell::updater

@@ -10,7 +10,10 @@
 
 namespace shell::updater {
 
-// Unpacks `package` into versions/<version>.partial-XXXXXX, checks that it holds the program
+// The download beside the versions is a temporary of this name (shell/temporary_file.h).
+inline constexpr const char* kDownloadName = "update-download";
+
+// Unpacks `package` into versions/.<version>.partial-XXXXXX, checks that it holds the program
 // at the layout's place, flushes it to disk, renames it to versions/<version> and points
 // `current` at it with one rename. Keeps the tree it replaces, removes older ones. On failure
 // nothing the layout uses has changed.
@@ -19,5 +22,9 @@ std::optional<std::string> install(const InstallLayout& layout, const std::strin
 
 // Removes a tree without following links in it.
 void remove_tree(const std::string& path);
+
+// Removes what downloads and installs killed mid-way left in the layout: the download file
+// and trees being unpacked that no live updater holds.
+void clear_stale(const InstallLayout& layout);
 
 }  // namespace shell::updater

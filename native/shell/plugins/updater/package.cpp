@@ -8,6 +8,7 @@
 
 #include "minisign.h"
 #include "shell/origin.h"
+#include "shell/temporary_file.h"
 
 namespace shell::updater {
 namespace {
@@ -18,35 +19,7 @@ const std::string* error_of(const minisign::Parsed<T>& parsed) {
   return error ? &error->text : nullptr;
 }
 
-// The downloaded file, removed when done with: it never outlives the attempt.
-struct TempFile {
-  std::string path;
-  int fd = -1;
-  explicit TempFile(const std::string& folder) : path(folder + "/.update-download-XXXXXX") {
-    fd = mkostemp(path.data(), O_CLOEXEC);
-    if (fd < 0) path.clear();
-  }
-  ~TempFile() {
-    if (fd >= 0) close(fd);
-    if (!path.empty()) unlink(path.c_str());
-  }
-  TempFile(const TempFile&) = delete;
-  TempFile& operator=(const TempFile&) = delete;
-};
-
-bool write_all(int fd, const char* data, std::size_t size) {
-  while (size > 0) {
-    const ssize_t wrote = write(fd, data, size);
-    if (wrote < 0 && errno == EINTR) continue;
-    if (wrote == 0) errno = ENOSPC;
-    if (wrote <= 0) return false;
-    data += wrote;
-    size -= static_cast<std::size_t>(wrote);
-  }
-  return true;
-}
-
-std::optional<std::string> download(const PackageRequest& request, int fd, const DownloadEvents& events,
+std::optional<std::string> download(const PackageRequest& request, files::Temporary& file, const DownloadEvents& events,
                                     const std::atomic<bool>& cancelled) {
   http::ClientRequest get;
   get.url = request.url;
@@ -63,8 +36,8 @@ std::optional<std::string> download(const PackageRequest& request, int fd, const
     if (events.started) events.started(length);
   };
   sink.write = [&](const char* data, std::size_t size) {
-    if (!write_all(fd, data, size)) {
-      sink.error = std::string("the package cannot be written to disk: ") + std::strerror(errno);
+    if (const int error = file.write({data, size})) {
+      sink.error = std::string("the package cannot be written to disk: ") + std::strerror(error);
       return false;
     }
     if (events.received) events.received(size);
@@ -74,7 +47,7 @@ std::optional<std::string> download(const PackageRequest& request, int fd, const
   if (!result.response) return "the package cannot be downloaded: " + result.error;
   if (result.response->status != 200)
     return "the update server answered the download with status " + std::to_string(result.response->status);
-  if (fsync(fd) != 0) return std::string("the package cannot be written to disk: ") + std::strerror(errno);
+  if (fsync(file.fd()) != 0) return std::string("the package cannot be written to disk: ") + std::strerror(errno);
   return std::nullopt;
 }
 
@@ -87,12 +60,17 @@ std::optional<std::string> fetch_and_install(const PackageRequest& request, cons
   const auto signature = minisign::parse_signature(request.signature);
   if (const auto* error = error_of(signature)) return *error;
 
-  TempFile file(request.layout.root);
-  if (file.fd < 0) return "cannot make the download file in " + request.layout.root + ": " + std::strerror(errno);
-  if (auto error = download(request, file.fd, events, cancelled)) return error;
+  // Beside the versions, never outliving the attempt; what a killed one leaves goes at the
+  // next start (clear_stale).
+  const int root = open(request.layout.root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (root < 0) return "cannot make the download file in " + request.layout.root + ": " + std::strerror(errno);
+  files::Temporary file(root, request.layout.root, kDownloadName, 0600);
+  close(root);
+  if (!file) return "cannot make the download file: " + file.error();
+  if (auto error = download(request, file, events, cancelled)) return error;
   if (events.finished) events.finished();
 
-  const auto hash = minisign::hash_file(file.path);
+  const auto hash = minisign::hash_file(file.path());
   if (const auto* error = error_of(hash)) return *error;
   const auto& good_signature = std::get<minisign::Signature>(signature);
   if (auto error = minisign::verify(std::get<minisign::PublicKey>(key), good_signature,
@@ -107,7 +85,7 @@ std::optional<std::string> fetch_and_install(const PackageRequest& request, cons
            request.version;
   }
   if (cancelled) return std::string(http::kCancelled);
-  return install(request.layout, file.path, request.version, request.unpack);
+  return install(request.layout, file.path(), request.version, request.unpack);
 }
 
 }  // namespace shell::updater

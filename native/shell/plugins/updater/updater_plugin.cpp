@@ -377,6 +377,9 @@ Plugin plugin(Options options) {
   };
   std::weak_ptr<Updates> weak = updates;
   p.setup = [weak](App& app) {
+    // What a download or an install killed mid-way left goes before anything else runs.
+    const auto found = find_install_layout(program_path());
+    if (const auto* layout = std::get_if<InstallLayout>(&found)) clear_stale(*layout);
     app.on_document_gone([weak](const std::string& label) {
       if (const auto self = weak.lock()) self->forget(label);
     });

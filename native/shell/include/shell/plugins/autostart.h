@@ -7,6 +7,7 @@
 //   plugin:autostart|is_enabled → bool
 // A failure rejects the call with its text.
 
+#include <cstddef>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -44,6 +45,9 @@ public:
   std::optional<std::string> disable() const;
   // On when the entry is there and neither hidden nor switched off for GNOME sessions.
   Status is_enabled() const;
+  // Removes what writes of the entry killed mid-way left in the folder (nothing else there
+  // is touched); the plugin does it when the application starts. Answers how many went.
+  std::size_t clear_stale() const;
 
   std::filesystem::path file() const;
   const Settings& settings() const { return settings_; }

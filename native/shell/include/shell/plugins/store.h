@@ -26,14 +26,16 @@ namespace shell::store {
 // Receives what went wrong with a file nobody asked about (a store that could not be read).
 using Report = std::function<void(std::string)>;
 
-// Why `name` cannot name a store (it must be a plain file name), or nothing when it can.
+// Why `name` cannot name a store (it must be a plain file name, short enough for the
+// temporary file a save writes beside it, and not such a temporary's), or nothing when it can.
 std::optional<std::string> invalid_name(std::string_view name);
 
 // One store file and its in-memory copy. Every member may be called from any thread.
 class Store {
 public:
   // A store holding `contents` (an object) that saves to `file`; Stores::open reads the file.
-  Store(std::filesystem::path file, Json contents);
+  // With `refused`, the store lives in memory only and every save answers that text.
+  Store(std::filesystem::path file, Json contents, std::optional<std::string> refused = {});
   Store(const Store&) = delete;
   Store& operator=(const Store&) = delete;
 
@@ -48,6 +50,7 @@ public:
 
 private:
   std::filesystem::path file_;
+  std::optional<std::string> refused_;
   mutable std::mutex data_mutex_;
   Json data_;
   // Saves run one at a time and each writes what the store held when its turn came, so the
@@ -72,7 +75,10 @@ public:
   void set_report(Report report);
   // The store of `name`, read from its file the first time it is asked for. A missing file
   // gives an empty store. So does one that cannot be read or parsed, which is reported once
-  // (an unparsable one is first moved aside to "<name>.bad", or "<name>.bad.N" when taken).
+  // (an unparsable one, or a link, is first moved aside to "<name>.bad", or "<name>.bad.N"
+  // when taken). The first store asked for checks the folder: one of ours is made 0700 and
+  // cleared of the temporary files of saves that never finished; a link or another user's
+  // folder is reported once, and then every store lives in memory only.
   Opened open(std::string_view name);
   const std::filesystem::path& folder() const { return folder_; }
 
@@ -80,6 +86,8 @@ private:
   const std::filesystem::path folder_;
   std::mutex mutex_;
   Report report_;
+  bool checked_ = false;
+  std::optional<std::string> refused_;  // why the folder is not used
   std::map<std::string, std::shared_ptr<Store>, std::less<>> stores_;
 };
 
