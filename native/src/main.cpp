@@ -18,25 +18,22 @@
 #include <glib.h>
 
 #include "app/app_config.h"
-#include "lifecycle/autostart.h"
-#include "main_window/browser.h"
 #include "app/build_settings.h"
-#include "commands/commands.h"
-#include "lifecycle/deep_link.h"
-#include "windows/dialog_windows.h"
 #include "app/dotenv.h"
-#include "lifecycle/events.h"
-#include "main_window/listeners.h"
 #include "app/locale.h"
+#include "app/store.h"
+#include "app/utils.h"
+#include "app/workers.h"
+#include "commands/commands.h"
+#include "lifecycle/autostart.h"
+#include "lifecycle/deep_link.h"
+#include "lifecycle/lifecycle.h"
+#include "main_window/listeners.h"
 #include "main_window/main_window.h"
 #include "main_window/menu.h"
 #include "report/report.h"
 #include "report/sentry_util.h"
-#include "shortcut/shortcut.h"
-#include "app/store.h"
-#include "windows/theme.h"
-#include "app/utils.h"
-#include "windows/webview_window.h"
+#include "save_file/save_file.h"
 #include "shell/app.h"
 #include "shell/gtk_platform.h"
 #include "shell/plugins/app.h"
@@ -52,6 +49,11 @@
 #include "shell/plugins/updater.h"
 #include "shell/plugins/window.h"
 #include "shell/single_instance.h"
+#include "shortcut/shortcut.h"
+#include "windows/language.h"
+#include "windows/theme.h"
+#include "windows/webview_window.h"
+#include "windows/windows.h"
 
 namespace zarevo {
 const shell::AccessTable& access_table();
@@ -85,7 +87,9 @@ std::shared_ptr<const shell::deep_link::Links>& deep_links() {
   return links;
 }
 
-std::string stored_theme() { return zarevo::read_store_string(*settings_stores(), "theme"); }
+std::string stored_theme() {
+  return zarevo::read_store_string(*settings_stores(), "theme");
+}
 
 // The shell's plugins in registration order, which start-up keeps as given. A kind that
 // this build does not have yet has no factory and is left out.
@@ -103,7 +107,11 @@ std::vector<PluginEntry> plugin_table() {
       {"operating-system information",
        [] { return shell::os::plugin([]() -> std::optional<std::string> { return zarevo::system_locale(); }); }},
       {"updater", [] { return shell::updater::plugin(); }},
-      {"process control", [] { return shell::process::plugin(shell::process::this_program(), {.before = release_instance_guard, .failed = {}}); }},
+      {"process control",
+       [] {
+         return shell::process::plugin(shell::process::this_program(),
+                                       {.before = release_instance_guard, .failed = {}});
+       }},
       {"HTTP fetch for pages", [] { return shell::http::plugin(); }},
       {"native dialogs", [] { return shell::dialog::plugin(); }},
       {"clipboard", {}},
@@ -122,9 +130,11 @@ struct ListenerEntry {
 std::vector<ListenerEntry> listener_table(shell::App& app) {
   return {
       {"deep-link://new-url", [&app](const shell::Event& e) { zarevo::on_deep_link(app, e); }},
-      {"onLoginChanged", [&app](const shell::Event& e) { zarevo::on_login_changed(app, e, zarevo::listener_menu_hooks()); }},
+      {"onLoginChanged",
+       [&app](const shell::Event& e) { zarevo::on_login_changed(app, e, zarevo::listener_menu_hooks()); }},
       {"scroll", {}},  // on_scroll
-      {"onNavigationChanged", [&app](const shell::Event& e) { zarevo::on_navigation_changed(app, e, zarevo::listener_menu_hooks()); }},
+      {"onNavigationChanged",
+       [&app](const shell::Event& e) { zarevo::on_navigation_changed(app, e, zarevo::listener_menu_hooks()); }},
   };
 }
 
@@ -245,9 +255,8 @@ void app_setup_hook(shell::App& app) {
   // Second starts are heard only now that the deep-link listener is in place.
   if (auto& guard = instance_guard()) {
     guard->serve([&app](shell::single_instance::Handover handover) {
-      app.platform().post([&app, args = std::move(handover.args)] {
-        zarevo::on_second_instance(app, deep_links().get(), args);
-      });
+      app.platform().post(
+          [&app, args = std::move(handover.args)] { zarevo::on_second_instance(app, deep_links().get(), args); });
     });
   }
 }
@@ -348,21 +357,24 @@ int main(int argc, char** argv) {
   shell::App app(std::move(config), platform, zarevo::access_table());
   app.reserve_event_prefix("deep-link://");
   register_plugins(app);
-  zarevo::follow_system_theme_changes(app, stored_theme);
+  // Declared after the application, so it is gone first: it waits for a write under way
+  // while the application and the reporter are still there.
+  zarevo::Workers workers(platform);
 
+  // Each folder fills its commands and installs its handlers; the site's listeners and the
+  // menu handlers come with the setup hook.
   zarevo::CommandTable commands;
-  zarevo::fill_core_commands(commands, app);
-  zarevo::fill_window_commands(commands, app);
-  zarevo::fill_browser_commands(commands, app);
-  zarevo::fill_dialog_window_commands(commands, app);
-  zarevo::fill_autostart_commands(commands, app, zarevo::autostart_entry());
+  zarevo::fill_core_commands(commands);
+  zarevo::fill_windows(commands, app, stored_theme);
+  zarevo::fill_main_window(commands, app);
+  zarevo::fill_lifecycle(commands, app,
+                         {settings_stores(), [] { return zarevo::is_autostart_enabled(*zarevo::autostart_entry()); },
+                          zarevo::load_i18n, zarevo::build::kAccountHost},
+                         zarevo::autostart_entry());
   zarevo::fill_shortcut_commands(commands, app);
-  zarevo::fill_menu_commands(commands, app);
+  zarevo::fill_save_file(commands, app, workers);
   app.set_command_handler(zarevo::command_handler(commands));
   app.set_setup(app_setup_hook);
-  zarevo::install_event_handlers(
-      app, {settings_stores(), [] { return zarevo::is_autostart_enabled(*zarevo::autostart_entry()); },
-            zarevo::load_i18n, zarevo::build::kAccountHost});
   const int code = app.run();
   // Its thread posts to the platform, which goes with this frame.
   release_instance_guard();

@@ -4,12 +4,12 @@
 // native save dialog, and a worker thread writes it there.
 
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "app/workers.h"
 #include "commands/command_table.h"
 #include "shell/app.h"
 
@@ -28,12 +28,9 @@ std::optional<std::string> decode_base64(std::string_view text, std::vector<std:
 // and a read-only one untouched. Answers the "[save_file] …" text of a failure, or none.
 std::optional<std::string> write_saved_file(const std::optional<std::string>& path, std::string_view base64);
 
-// Runs a job away from the event loop; by default on a new thread of its own.
-using Background = std::function<void(std::function<void()> job)>;
-void on_new_thread(std::function<void()> job);
-
 // Fills the save_file slot. The dialog is shown after the call has answered; the file is
-// written by `background`, and a failure is reported and shown in an error dialog.
-void fill_save_file(CommandTable& table, shell::App& app, Background background = on_new_thread);
+// written on a thread of `workers`, and a failure is reported and shown in an error dialog.
+// `workers` must go before `app` does: it waits for a write under way.
+void fill_save_file(CommandTable& table, shell::App& app, Workers& workers);
 
 }  // namespace zarevo

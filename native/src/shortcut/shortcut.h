@@ -8,9 +8,9 @@
 #include <string>
 
 #include "commands/command_table.h"
-#include "shortcut/key_records.h"
 #include "shell/app.h"
 #include "shell/plugins/store.h"
+#include "shortcut/key_records.h"
 
 namespace zarevo {
 
@@ -29,9 +29,8 @@ void on_shortcut(shell::App& app, shell::store::Stores& stores, std::uint32_t ti
 
 void show_mini_translation(shell::App& app, const std::string& text, std::uint32_t time);
 
-// The text a fire left for main; emptied by text_translation_ready.
-std::string shortcut_text();
-
+// The text a fire leaves for main is process_state().shortcut_text; text_translation_ready
+// takes it.
 void fill_shortcut_commands(CommandTable& table, shell::App& app);
 
 }  // namespace zarevo

@@ -10,11 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "app/process_state.h"
+#include "app/store.h"
 #include "app_fixture.h"
 #include "commands/commands.h"
-#include "shortcut/shortcut.h"
-#include "app/store.h"
 #include "shell/testing/temp_folder.h"
+#include "shortcut/shortcut.h"
 
 namespace zarevo {
 namespace {
@@ -99,11 +100,11 @@ TEST_F(ShortcutTest, MainOnScreenNavigatesShowsAndGetsTheEncodedText) {
 
     const std::string quoted = Json(c.encoded).dump();
     EXPECT_EQ(received("main"), (std::vector<std::string>{"onNavigateUrl \"/?sl=auto&tl=auto&text=\"",
-                                                           "onTextTranslationRequest " + quoted, kClick}));
+                                                          "onTextTranslationRequest " + quoted, kClick}));
     EXPECT_FALSE(f.platform.window("main")->minimized);
     EXPECT_TRUE(f.platform.window("main")->focused);
     EXPECT_EQ(f.platform.log_lines("present"), std::vector<std::string>{"present main 424242"});
-    EXPECT_EQ(shortcut_text(), c.encoded);
+    EXPECT_EQ(process_state().shortcut_text.get(), c.encoded);
     f.platform.destroy_window("main");
   }
 }
@@ -125,7 +126,7 @@ TEST_F(ShortcutTest, MainHiddenSendsTheTextToMiniOrOnlyTheClickLog) {
   EXPECT_EQ(f.platform.log_lines("center"), std::vector<std::string>{"center mini"});
   EXPECT_EQ(f.platform.log_lines("present"), std::vector<std::string>{"present mini 424242"});
   EXPECT_FALSE(f.platform.window("main")->visible);
-  EXPECT_EQ(shortcut_text(), "");
+  EXPECT_EQ(process_state().shortcut_text.get(), "");
 }
 
 TEST_F(ShortcutTest, WithoutMainTheFireIsReportedAndNothingShows) {
@@ -188,15 +189,15 @@ TEST_F(ShortcutTest, TheSitesCommandsHandOverAndTakeThePendingText) {
   ASSERT_TRUE(reply.ok);
   EXPECT_EQ(reply.value, nullptr);
   EXPECT_FALSE(f.platform.window("mini")->visible);
-  EXPECT_EQ(shortcut_text(), "x y");
+  EXPECT_EQ(process_state().shortcut_text.get(), "x y");
   ASSERT_TRUE(call("mini_mode_off", {{"url", "/docs"}, {"text", ""}}, "mini").ok);
-  EXPECT_EQ(shortcut_text(), "");
+  EXPECT_EQ(process_state().shortcut_text.get(), "");
   got = received("main");
-  EXPECT_EQ(std::vector<std::string>(got.begin() + before + 1, got.end()),
-            (std::vector<std::string>{R"(onLogClick {"area":"sho.textedit","zqj":"desktop"})",
-                                      "onNavigateUrl \"/?text=x\"", "onTextTranslationRequest \"x y\"",
-                                      R"(onLogClick {"area":"sho.textedit","zqj":"desktop"})",
-                                      "onNavigateUrl \"/docs\""}));
+  EXPECT_EQ(
+      std::vector<std::string>(got.begin() + before + 1, got.end()),
+      (std::vector<std::string>{R"(onLogClick {"area":"sho.textedit","zqj":"desktop"})", "onNavigateUrl \"/?text=x\"",
+                                "onTextTranslationRequest \"x y\"",
+                                R"(onLogClick {"area":"sho.textedit","zqj":"desktop"})", "onNavigateUrl \"/docs\""}));
   EXPECT_TRUE(f.platform.window("main")->visible);
 }
 
