@@ -167,6 +167,10 @@ Options parse_options(int argc, char** argv) {
   return options;
 }
 
+// A program that anyone may drive over WebDriver is a test build's only.
+constexpr const char* kAutomationRefused =
+    "--automation is honoured only by a test build (ZAREVO_AUTOMATION); this build refuses it";
+
 void print_line(const char* label, const std::string& value) {
   std::printf("=> %s: %s\n", label, value.c_str());
   std::fflush(stdout);
@@ -308,6 +312,10 @@ StartRole hand_over_to_running_copy(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   const Options options = parse_options(argc, argv);
+  if (options.automation && !zarevo::build::kAutomation) {
+    std::fprintf(stderr, "%s: %s\n", zarevo::kProductName, kAutomationRefused);
+    return 2;
+  }
   const StartRole role = hand_over_to_running_copy(argc, argv);
   if (role.handed) return 0;
   zarevo::load_dotenv();

@@ -29,7 +29,8 @@ zarevo_cmake_settings() {
         "-DZAREVO_WEB_ORIGIN=${ZAREVO_TEST_WEB_ORIGIN}" \
         "-DZAREVO_UPDATE_ORIGIN=${ZAREVO_TEST_UPDATE_ORIGIN}" \
         "-DZAREVO_UPDATE_FETCH_ORIGINS=${ZAREVO_TEST_UPDATE_ORIGIN}" \
-        "-DZAREVO_UPDATE_TEST_PACKAGES=ON" ;;
+        "-DZAREVO_UPDATE_TEST_PACKAGES=ON" \
+        "-DZAREVO_AUTOMATION=ON" ;;
     asan)
       printf '%s\n' -DZAREVO_WITH_GTK=OFF -DZAREVO_SANITIZE=ON ;;
     *) echo "zarevo_cmake_settings: unknown build kind '$1'" >&2; return 2 ;;
