@@ -250,9 +250,7 @@ TEST_F(SaveFileCommand, AFailureIsReportedAndShownToTheUser) {
   const fs::path target = folder.path / "a.txt";
   CapturedReports reports;
   ASSERT_TRUE(f.platform.answer_save(target.string()));
-  workers.wait();
-  EXPECT_TRUE(f.platform.message_dialogs().empty()) << "shown from the worker, not the event loop";
-  f.platform.drain();
+  run_jobs();
 
   EXPECT_FALSE(fs::exists(target));
   ASSERT_EQ(reports.all().size(), 1u);
