@@ -234,7 +234,7 @@ void register_plugins(shell::App& app) {
   }
 }
 
-void app_setup_hook(shell::App& app) {
+void app_setup_hook(shell::App& app, zarevo::KeyWatch& key_watch) {
   print_line("version", app.config().version);
   const std::string theme = stored_theme();
   print_line("theme", theme);
@@ -254,7 +254,7 @@ void app_setup_hook(shell::App& app) {
   zarevo::setup_menus(app);
 
   if (!platform.show("welcome")) zarevo::fatal("setup: the welcome window cannot be shown");
-  zarevo::listen_global_event(app, settings_stores());
+  key_watch.start();
 
   // Second starts are heard only now that the deep-link listener is in place.
   if (auto& guard = instance_guard()) {
@@ -368,6 +368,8 @@ int main(int argc, char** argv) {
   // Declared after the application, so it is gone first: it waits for a write under way
   // while the application and the reporter are still there.
   zarevo::Workers workers(platform);
+  // Likewise: no key handler runs once the application has gone.
+  zarevo::KeyWatch key_watch(app, settings_stores());
 
   // Each folder fills its commands and installs its handlers; the site's listeners and the
   // menu handlers come with the setup hook.
@@ -382,8 +384,10 @@ int main(int argc, char** argv) {
   zarevo::fill_shortcut_commands(commands, app);
   zarevo::fill_save_file(commands, app, workers);
   app.set_command_handler(zarevo::command_handler(commands));
-  app.set_setup(app_setup_hook);
+  app.set_setup([&key_watch](shell::App& a) { app_setup_hook(a, key_watch); });
   const int code = app.run();
+  // No shortcut fires while the rest shuts down.
+  key_watch.stop();
   // Its thread posts to the platform, which goes with this frame.
   release_instance_guard();
   return code;

@@ -45,21 +45,37 @@ void deliver(shell::App& app, const std::string& clipboard, std::uint32_t time) 
 
 }  // namespace
 
-void listen_global_event(shell::App& app, std::shared_ptr<shell::store::Stores> stores) {
-  auto records = std::make_shared<KeyRecords>();
-  shell::App* const a = &app;
-  const auto error = app.platform().watch_global_keys(
-      kWatchedKeys, [a, stores = std::move(stores), records](const shell::GlobalKey& key) {
-        handle_key_press(*a, stores, *records, key);
-      });
-  if (error) report(Level::Error, "[listen global event] keyboard (" + *error + ")");
+KeyWatch::KeyWatch(shell::App& app, std::shared_ptr<shell::store::Stores> stores)
+    : app_(app), stores_(std::move(stores)) {}
+
+KeyWatch::~KeyWatch() {
+  stop();
 }
 
-void handle_key_press(shell::App& app, std::shared_ptr<shell::store::Stores> stores, KeyRecords& records,
-                      const shell::GlobalKey& key) {
-  if (!records.handle(key_of(key.key), key.released, key.time)) return;
-  shell::App* const a = &app;
-  app.platform().post([a, stores = std::move(stores), time = key.time] { on_shortcut(*a, *stores, time); });
+void KeyWatch::start() {
+  if (live_) return;
+  live_ = std::make_shared<bool>(true);
+  records_ = {};
+  const auto error =
+      app_.platform().watch_global_keys(kWatchedKeys, [this](const shell::GlobalKey& key) { on_key(key); });
+  if (!error) return;
+  live_.reset();
+  report(Level::Error, "[listen global event] keyboard (" + *error + ")");
+}
+
+void KeyWatch::stop() {
+  if (!live_) return;
+  app_.platform().unwatch_global_keys();
+  *live_ = false;
+  live_.reset();
+}
+
+void KeyWatch::on_key(const shell::GlobalKey& key) {
+  if (!records_.handle(key_of(key.key), key.released, key.time)) return;
+  // Copied here: the loop may run the task after this watch has gone.
+  app_.platform().post([live = live_, a = &app_, stores = stores_, time = key.time] {
+    if (*live) on_shortcut(*a, *stores, time);
+  });
 }
 
 void on_shortcut(shell::App& app, shell::store::Stores& stores, std::uint32_t time) {
