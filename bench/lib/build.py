@@ -94,7 +94,7 @@ def build_react_baseline(root: Path, bench: Path, log: Path) -> Path:
 
 def build_program(root: Path, build_dir: Path, log: Path) -> None:
     configure = ["cmake", "-S", str(root), "-B", str(build_dir), "-DCMAKE_BUILD_TYPE=RelWithDebInfo",
-                 *LOOPBACK_ORIGINS]
+                 "-DZAREVO_AUTOMATION=ON", *LOOPBACK_ORIGINS]
     # The program's target brings the web-process extension with it.
     compile_ = ["cmake", "--build", str(build_dir), f"-j{os.cpu_count() or 2}", "--target", "zarevo-didu"]
     _run(configure, log)

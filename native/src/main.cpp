@@ -18,26 +18,22 @@
 #include <glib.h>
 
 #include "app/app_config.h"
-#include "lifecycle/autostart.h"
-#include "main_window/browser.h"
 #include "app/build_settings.h"
-#include "commands/commands.h"
-#include "lifecycle/deep_link.h"
-#include "windows/dialog_windows.h"
 #include "app/dotenv.h"
-#include "lifecycle/events.h"
-#include "main_window/listeners.h"
 #include "app/locale.h"
+#include "app/store.h"
+#include "app/utils.h"
+#include "app/workers.h"
+#include "commands/commands.h"
+#include "lifecycle/autostart.h"
+#include "lifecycle/deep_link.h"
+#include "lifecycle/lifecycle.h"
+#include "main_window/listeners.h"
 #include "main_window/main_window.h"
 #include "main_window/menu.h"
 #include "report/report.h"
 #include "report/sentry_util.h"
-#include "shortcut/shortcut.h"
-#include "app/store.h"
-#include "windows/theme.h"
-#include "app/utils.h"
 #include "save_file/save_file.h"
-#include "windows/webview_window.h"
 #include "shell/app.h"
 #include "shell/gtk_platform.h"
 #include "shell/plugins/app.h"
@@ -53,6 +49,11 @@
 #include "shell/plugins/updater.h"
 #include "shell/plugins/window.h"
 #include "shell/single_instance.h"
+#include "shortcut/shortcut.h"
+#include "windows/language.h"
+#include "windows/theme.h"
+#include "windows/webview_window.h"
+#include "windows/windows.h"
 
 namespace zarevo {
 const shell::AccessTable& access_table();
@@ -86,7 +87,9 @@ std::shared_ptr<const shell::deep_link::Links>& deep_links() {
   return links;
 }
 
-std::string stored_theme() { return zarevo::read_store_string(*settings_stores(), "theme"); }
+std::string stored_theme() {
+  return zarevo::read_store_string(*settings_stores(), "theme");
+}
 
 // The shell's plugins in registration order, which start-up keeps as given. A kind that
 // this build does not have yet has no factory and is left out.
@@ -104,7 +107,11 @@ std::vector<PluginEntry> plugin_table() {
       {"operating-system information",
        [] { return shell::os::plugin([]() -> std::optional<std::string> { return zarevo::system_locale(); }); }},
       {"updater", [] { return shell::updater::plugin(); }},
-      {"process control", [] { return shell::process::plugin(shell::process::this_program(), {.before = release_instance_guard, .failed = {}}); }},
+      {"process control",
+       [] {
+         return shell::process::plugin(shell::process::this_program(),
+                                       {.before = release_instance_guard, .failed = {}});
+       }},
       {"HTTP fetch for pages", [] { return shell::http::plugin(); }},
       {"native dialogs", [] { return shell::dialog::plugin(); }},
       {"clipboard", {}},
@@ -123,9 +130,11 @@ struct ListenerEntry {
 std::vector<ListenerEntry> listener_table(shell::App& app) {
   return {
       {"deep-link://new-url", [&app](const shell::Event& e) { zarevo::on_deep_link(app, e); }},
-      {"onLoginChanged", [&app](const shell::Event& e) { zarevo::on_login_changed(app, e, zarevo::listener_menu_hooks()); }},
+      {"onLoginChanged",
+       [&app](const shell::Event& e) { zarevo::on_login_changed(app, e, zarevo::listener_menu_hooks()); }},
       {"scroll", {}},  // on_scroll
-      {"onNavigationChanged", [&app](const shell::Event& e) { zarevo::on_navigation_changed(app, e, zarevo::listener_menu_hooks()); }},
+      {"onNavigationChanged",
+       [&app](const shell::Event& e) { zarevo::on_navigation_changed(app, e, zarevo::listener_menu_hooks()); }},
   };
 }
 
@@ -157,6 +166,10 @@ Options parse_options(int argc, char** argv) {
   }
   return options;
 }
+
+// A program that anyone may drive over WebDriver is a test build's only.
+constexpr const char* kAutomationRefused =
+    "--automation is honoured only by a test build (ZAREVO_AUTOMATION); this build refuses it";
 
 void print_line(const char* label, const std::string& value) {
   std::printf("=> %s: %s\n", label, value.c_str());
@@ -221,7 +234,7 @@ void register_plugins(shell::App& app) {
   }
 }
 
-void app_setup_hook(shell::App& app) {
+void app_setup_hook(shell::App& app, zarevo::KeyWatch& key_watch) {
   print_line("version", app.config().version);
   const std::string theme = stored_theme();
   print_line("theme", theme);
@@ -241,14 +254,13 @@ void app_setup_hook(shell::App& app) {
   zarevo::setup_menus(app);
 
   if (!platform.show("welcome")) zarevo::fatal("setup: the welcome window cannot be shown");
-  zarevo::listen_global_event(app, settings_stores());
+  key_watch.start();
 
   // Second starts are heard only now that the deep-link listener is in place.
   if (auto& guard = instance_guard()) {
     guard->serve([&app](shell::single_instance::Handover handover) {
-      app.platform().post([&app, args = std::move(handover.args)] {
-        zarevo::on_second_instance(app, deep_links().get(), args);
-      });
+      app.platform().post(
+          [&app, args = std::move(handover.args)] { zarevo::on_second_instance(app, deep_links().get(), args); });
     });
   }
 }
@@ -308,6 +320,10 @@ StartRole hand_over_to_running_copy(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   const Options options = parse_options(argc, argv);
+  if (options.automation && !zarevo::build::kAutomation) {
+    std::fprintf(stderr, "%s: %s\n", zarevo::kProductName, kAutomationRefused);
+    return 2;
+  }
   const StartRole role = hand_over_to_running_copy(argc, argv);
   if (role.handed) return role.code;
   zarevo::load_dotenv();
@@ -358,22 +374,29 @@ int main(int argc, char** argv) {
   shell::App app(std::move(config), platform, zarevo::access_table());
   app.reserve_event_prefix("deep-link://");
   register_plugins(app);
-  zarevo::follow_system_theme_changes(app, stored_theme);
+  // Declared after the application, so it is gone first: it waits for a write under way
+  // while the application and the reporter are still there.
+  zarevo::Workers workers(platform);
+  // Likewise: no key handler runs once the application has gone.
+  zarevo::KeyWatch key_watch(app, settings_stores());
 
+  // Each folder fills its commands and installs its handlers; the site's listeners and the
+  // menu handlers come with the setup hook.
   zarevo::CommandTable commands;
-  zarevo::fill_core_commands(commands, app);
-  zarevo::fill_window_commands(commands, app);
-  zarevo::fill_browser_commands(commands, app);
-  zarevo::fill_dialog_window_commands(commands, app);
-  zarevo::fill_autostart_commands(commands, app, zarevo::autostart_entry());
+  zarevo::fill_core_commands(commands);
+  zarevo::fill_windows(commands, app, stored_theme);
+  zarevo::fill_main_window(commands, app);
+  zarevo::fill_lifecycle(commands, app,
+                         {settings_stores(), [] { return zarevo::is_autostart_enabled(*zarevo::autostart_entry()); },
+                          zarevo::load_i18n, zarevo::build::kAccountHost},
+                         zarevo::autostart_entry());
   zarevo::fill_shortcut_commands(commands, app);
-  zarevo::fill_menu_commands(commands, app);
+  zarevo::fill_save_file(commands, app, workers);
   app.set_command_handler(zarevo::command_handler(commands));
-  app.set_setup(app_setup_hook);
-  zarevo::install_event_handlers(
-      app, {settings_stores(), [] { return zarevo::is_autostart_enabled(*zarevo::autostart_entry()); },
-            zarevo::load_i18n, zarevo::build::kAccountHost});
+  app.set_setup([&key_watch](shell::App& a) { app_setup_hook(a, key_watch); });
   const int code = app.run();
+  // No shortcut fires while the rest shuts down.
+  key_watch.stop();
   // Its thread posts to the platform, which goes with this frame.
   release_instance_guard();
   return code;

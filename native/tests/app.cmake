@@ -10,6 +10,7 @@ list(REMOVE_ITEM APP_TEST_SOURCES ${COMMAND_TEST_SOURCES})
 list(FILTER APP_TEST_SOURCES EXCLUDE REGEX "/acl/[^/]*$")
 add_executable(app_tests ${APP_TEST_SOURCES})
 target_include_directories(app_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR})
+target_compile_definitions(app_tests PRIVATE ZAREVO_CAPABILITIES_DIR="${PROJECT_SOURCE_DIR}/native/capabilities")
 target_link_libraries(app_tests PRIVATE zarevo_app shell_fake GTest::gtest GTest::gtest_main project_warnings)
 gtest_discover_tests(app_tests DISCOVERY_TIMEOUT 60)
 

@@ -32,7 +32,8 @@ zarevo_cmake_settings() {
         "-DZAREVO_UPDATE_ORIGIN=${ZAREVO_TEST_UPDATE_ORIGIN}" \
         "-DZAREVO_UPDATE_FETCH_ORIGINS=${ZAREVO_TEST_UPDATE_ORIGIN}" \
         "-DZAREVO_UPDATE_TEST_PACKAGES=ON" \
-        "-DZAREVO_TESTS_WITHOUT_GTK=OFF" ;;  # built and run in the sanitizer build
+        "-DZAREVO_TESTS_WITHOUT_GTK=OFF" \
+        "-DZAREVO_AUTOMATION=ON" ;;  # unit tests without GTK are built and run in the sanitizer build
     # Clang: with the sanitizers it compiles our code in about two thirds of GCC's time.
     asan)
       printf '%s\n' -DZAREVO_WITH_GTK=OFF -DZAREVO_SANITIZE=ON -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ ;;

@@ -445,16 +445,19 @@ std::optional<std::string> FakePlatform::watch_global_keys(std::vector<std::stri
   for (const auto& key : keys) line += " " + key;
   record(line);
   if (watch_failure_) return watch_failure_;
+  const std::lock_guard lock(key_watcher_mutex_);
   key_watcher_ = std::move(on_key);
   return std::nullopt;
 }
 
 void FakePlatform::unwatch_global_keys() {
   record("unwatch_global_keys");
+  const std::lock_guard lock(key_watcher_mutex_);
   key_watcher_ = nullptr;
 }
 
 bool FakePlatform::press_global_key(const GlobalKey& key) {
+  const std::lock_guard lock(key_watcher_mutex_);
   if (!key_watcher_) return false;
   key_watcher_(key);
   return true;

@@ -1,6 +1,9 @@
 #include "app/app_config.h"
 
+#include <iterator>
+
 #include "app/build_settings.h"
+#include "app/window_roles.h"
 
 namespace zarevo {
 
@@ -15,7 +18,8 @@ struct Declared {
 
 // The fifteen windows of the embedded pages, in declaration order.
 constexpr Declared kWindows[] = {
-    // label                          url                               w    h    ctr    res    close  vis    deco   trans  top    skip   shadow
+    // label                          url                               w    h    ctr    res    close  vis    deco trans
+    // top    skip   shadow
     {"welcome", "/welcome", 790, 407, true, false, true, true, true, false, false, true, true},
     {"info", "/info", 320, 400, false, false, true, false, true, false, false, true, true},
     {"setting", "/setting", 600, 600, false, false, true, false, true, false, false, true, true},
@@ -29,9 +33,23 @@ constexpr Declared kWindows[] = {
     {"screen-capture-auth", "/capture-auth", 600, 507, true, false, false, false, true, true, false, false, true},
     {"microphone-auth", "/microphone-auth", 600, 507, true, false, false, false, true, true, false, false, true},
     {"realtime-translator", "/realtime-translator", 560, 208, true, true, false, false, false, true, true, true, false},
-    {"realtime-translator-language", "/realtime-translator-language", 240, 316, false, false, true, false, true, false, true, true, true},
-    {"realtime-translator-settings", "/realtime-translator-settings", 240, 260, false, false, true, false, true, false, true, true, true},
+    {"realtime-translator-language", "/realtime-translator-language", 240, 316, false, false, true, false, true, false,
+     true, true, true},
+    {"realtime-translator-settings", "/realtime-translator-settings", 240, 260, false, false, true, false, true, false,
+     true, true, true},
 };
+
+// The declared windows are those of the role table, in its order.
+constexpr bool declared_as_in_roles() {
+  std::size_t i = 0;
+  for (const auto& role : kWindowRoles) {
+    if (role.kind != WindowKind::Declared) continue;
+    if (i == std::size(kWindows) || role.label != kWindows[i].label) return false;
+    ++i;
+  }
+  return i == std::size(kWindows);
+}
+static_assert(declared_as_in_roles(), "the declared windows differ from the declared labels of app/window_roles.h");
 
 shell::WindowConfig to_config(const Declared& d) {
   shell::WindowConfig w;

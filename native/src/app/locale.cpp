@@ -5,8 +5,6 @@
 #include <cstdlib>
 #include <utility>
 
-#include "report/report.h"
-
 namespace zarevo {
 
 namespace {
@@ -67,18 +65,13 @@ std::string to_app_i18n_code(std::string_view locale) {
 LanguageFile read_language_file(const shell::AssetTable& files, std::string_view code) {
   const std::string path = "/" + std::string(code) + ".json";
   const auto text = files.read(path);
-  if (!text) return {std::nullopt, "Failed to open i18n file: \"src/langs" + path + "\" (not among the embedded files)"};
+  if (!text)
+    return {std::nullopt, "Failed to open i18n file: \"src/langs" + path + "\" (not among the embedded files)"};
   auto texts = shell::Json::parse(*text, nullptr, false);
   if (texts.is_discarded() || !texts.is_object()) {
     return {std::nullopt, "Failed to parse i18n JSON file src/langs" + path + ": not a JSON object"};
   }
   return {std::move(texts), {}};
-}
-
-shell::Json load_i18n() {
-  auto file = read_language_file(language_files(), to_app_i18n_code(system_locale()));
-  if (!file.texts) fatal(file.error);
-  return std::move(*file.texts);
 }
 
 }  // namespace zarevo

@@ -35,8 +35,4 @@ struct LanguageFile {
 };
 LanguageFile read_language_file(const shell::AssetTable& files, std::string_view code);
 
-// The language file of the system's language code ("cn" and "tw" for Chinese). Read afresh
-// on every call; a missing or broken file is a broken build, and fatal.
-shell::Json load_i18n();
-
 }  // namespace zarevo

@@ -1,8 +1,16 @@
 #include "commands/command_table.h"
 
+#include <algorithm>
 #include <utility>
 
+#include "commands/permitted_commands.h"
+
 namespace zarevo {
+
+// The permission file grants exactly these commands, in this order; a command added to,
+// dropped from or moved in one of the two lists alone stops the build here.
+static_assert(std::ranges::equal(command_names, kPermittedCommands),
+              "the command table and native/permissions/commands.json list different commands or orders");
 
 std::string not_available(std::string_view command) {
   return "Command " + std::string(command) + " is not available in this build";

@@ -1,23 +1,28 @@
 #include "lifecycle/events.h"
 
 #include <exception>
-#include <mutex>
 #include <optional>
 #include <utility>
+#include <vector>
 
-#include "main_window/click_log.h"
-#include "commands/commands.h"
+#include "app/process_state.h"
+#include "app/store.h"
+#include "app/window_roles.h"
 #include "report/report.h"
 #include "shell/origin.h"
-#include "app/store.h"
+#include "windows/click_log.h"
 #include "windows/webview_window.h"
 
 namespace zarevo {
 
 namespace {
 
-std::mutex close_source_mutex;
-std::string close_source_value;
+// Besides main and welcome, which are never hidden, the windows that the hiding on exit
+// leaves alone.
+const std::vector<std::string>& exit_hide_exclusions() {
+  static const std::vector<std::string> labels = labels_with(&WindowRole::kept_on_exit);
+  return labels;
+}
 
 // Only the boolean true counts: a text "true", another value or no store means not yet shown.
 bool autostart_alert_skipped(shell::store::Stores& stores) noexcept {
@@ -48,11 +53,11 @@ void on_terminate(shell::App& app, const EventServices& services, shell::ExitReq
 
 void on_background(shell::App& app, shell::ExitRequest& request) {
   request.prevent();
-  if (close_source() != "window") {
+  if (process_state().close_source.get() != "window") {
     open_webview_window(app, "exit", true);
     return;
   }
-  for (const char* label : {"main", "original", "translate"}) hide_webview_window(app, label);
+  for (const auto& label : labels_with(&WindowRole::with_main)) hide_webview_window(app, label);
 }
 
 void ask_with_exit_dialog(shell::App& app, shell::ExitRequest& request) {
@@ -69,9 +74,9 @@ bool on_account_site(const std::string& url, const std::string& account_host) {
 }
 
 void close_main(shell::App& app, const EventServices& services, shell::CloseRequest& close) {
-  set_close_source("window");
+  process_state().close_source.set("window");
   auto& platform = app.platform();
-  if (!logged_in() || on_account_site(platform.url("main"), services.account_host)) {
+  if (!process_state().logged_in.get() || on_account_site(platform.url("main"), services.account_host)) {
     exit_app(app);
     return;
   }
@@ -79,7 +84,7 @@ void close_main(shell::App& app, const EventServices& services, shell::CloseRequ
   if (platform.is_fullscreen("main").value_or(false) && !platform.set_fullscreen("main", false)) {
     report(Level::Error, "on_window_event: main refused to leave full screen");
   }
-  hide_all_windows_except(app, exit_hide_exclusions);
+  hide_all_windows_except(app, exit_hide_exclusions());
   // Still intercepted: the quit choice now decides, with close_source "window".
   app.request_exit(0);
 }
@@ -106,25 +111,15 @@ void log_website_language_close(shell::App& app, const EventServices& services) 
 
 }  // namespace
 
-std::string close_source() {
-  const std::lock_guard lock(close_source_mutex);
-  return close_source_value;
-}
-
-void set_close_source(std::string source) {
-  const std::lock_guard lock(close_source_mutex);
-  close_source_value = std::move(source);
-}
-
 void on_run_event(shell::App& app, const EventServices& services, shell::ExitRequest& request) {
-  hide_all_windows_except(app, exit_hide_exclusions);
+  hide_all_windows_except(app, exit_hide_exclusions());
   if (request.origin == shell::ExitOrigin::System) {
     // A signal or the end of the session: nobody may be there to answer, and a logout held
     // by a dialog would never finish. It ends the way the exit button does.
-    if (intercept_exit()) exit_app(app);
+    if (process_state().intercept_exit.get()) exit_app(app);
     return;
   }
-  if (!intercept_exit() || !app.platform().has_window("main")) return;
+  if (!process_state().intercept_exit.get() || !app.platform().has_window("main")) return;
 
   // Exact bytes: "Terminate" or " background" ask like any other text.
   const std::string quit_type = read_store_string(*services.stores, "quitType");
@@ -135,7 +130,7 @@ void on_run_event(shell::App& app, const EventServices& services, shell::ExitReq
   } else {
     ask_with_exit_dialog(app, request);
   }
-  set_close_source("menu");
+  process_state().close_source.set("menu");
 }
 
 void on_window_event(shell::App& app, const EventServices& services, const shell::WindowEvent& event) {

@@ -3,7 +3,6 @@
 // How the application ends and what closing a window means: the exit-request handler and the
 // window-event handler.
 
-#include <array>
 #include <functional>
 #include <memory>
 #include <string>
@@ -15,10 +14,6 @@
 
 namespace zarevo {
 
-// Besides main and welcome, the windows that the hiding on exit leaves alone.
-inline const std::array<std::string, 5> exit_hide_exclusions = {
-    "original", "translate", "realtime-translator", "realtime-translator-language", "realtime-translator-settings"};
-
 // What the handlers read besides the windows; handed in, so tests can give their own.
 struct EventServices {
   std::shared_ptr<shell::store::Stores> stores;                 // the settings store
@@ -27,14 +22,9 @@ struct EventServices {
   std::string account_host;                                     // host name of the service's account site
 };
 
-// Where the last close came from: empty at start, "window" when main's close button asked,
-// "menu" after every exit request that was intercepted while main existed. Safe on any thread.
-std::string close_source();
-void set_close_source(std::string source);
-
-// An exit request: hides the secondary windows, then, while exits are intercepted and main
-// exists, ends, keeps running in the background or asks, by the stored quitType. A request
-// of the system (a signal, the end of the session) always ends the application.
+// An exit request (where the last close came from is process_state().close_source): hides the secondary windows, then,
+// while exits are intercepted and main exists, ends, keeps running in the background or asks, by the stored quitType. A
+// request of the system (a signal, the end of the session) always ends the application.
 void on_run_event(shell::App& app, const EventServices& services, shell::ExitRequest& request);
 
 // A close request: hides most windows, ends the application for welcome, decides by the

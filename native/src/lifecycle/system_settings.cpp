@@ -109,4 +109,16 @@ void open_system_settings_page(shell::App& app, SystemSettingsPage page,
   }
 }
 
+void fill_system_settings_commands(CommandTable& table, shell::App& app) {
+  shell::App* const a = &app;
+  table.fill<"security_accessibility_open">([a](shell::Invocation& call, const NoArgs&) {
+    open_system_settings_page(*a, SystemSettingsPage::Accessibility);
+    call.resolve();
+  });
+  table.fill<"open_system_settings">([a](shell::Invocation& call, const OpenSystemSettings& args) {
+    open_system_settings_page(*a, args.page);
+    call.resolve();
+  });
+}
+
 }  // namespace zarevo

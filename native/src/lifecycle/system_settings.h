@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "commands/records.h"
+#include "commands/command_table.h"
 #include "shell/app.h"
 
 namespace zarevo {
@@ -15,5 +15,8 @@ namespace zarevo {
 void open_system_settings_page(shell::App& app, SystemSettingsPage page);
 // As above, with the autostart folder given.
 void open_system_settings_page(shell::App& app, SystemSettingsPage page, const std::filesystem::path& autostart_folder);
+
+// Fills open_system_settings and security_accessibility_open.
+void fill_system_settings_commands(CommandTable& table, shell::App& app);
 
 }  // namespace zarevo

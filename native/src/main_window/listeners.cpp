@@ -1,25 +1,14 @@
 #include "main_window/listeners.h"
 
-#include <array>
-#include <mutex>
-#include <string_view>
-
+#include "app/process_state.h"
 #include "app/utils.h"
-#include "commands/commands.h"
+#include "app/window_roles.h"
 #include "main_window/main_window.h"
+#include "main_window/menu.h"
 #include "main_window/site_address.h"
 #include "report/report.h"
 
 namespace zarevo {
-
-namespace {
-
-std::mutex history_mutex;
-bool history_nav_enabled_flag = true;
-
-constexpr std::array<std::string_view, 3> kSiteWindows = {"main", "mini", "popup"};
-
-}  // namespace
 
 bool history_items_enabled(const std::string& url) {
   const std::string base = web_server_url();
@@ -30,21 +19,27 @@ bool history_items_enabled(const std::string& url) {
   return true;
 }
 
-bool history_nav_enabled() {
-  const std::lock_guard lock(history_mutex);
-  return history_nav_enabled_flag;
-}
-
-void set_history_nav_enabled(bool enabled) {
-  const std::lock_guard lock(history_mutex);
-  history_nav_enabled_flag = enabled;
-}
-
 bool from_site_window(const shell::Event& event) {
   const auto& source = event.source;
   if (source.native || source.local) return false;
-  if (std::find(kSiteWindows.begin(), kSiteWindows.end(), source.window) == kSiteWindows.end()) return false;
+  if (!has_role(source.window, &WindowRole::site)) return false;
   return is_site_origin(source.url);
+}
+
+MenuHooks listener_menu_hooks() {
+  return {
+      .rebuild =
+          [](shell::App& app, bool signed_in) {
+            rebuild_main_menu(app, signed_in);
+            set_tray_menu(app, signed_in);
+            set_tray_visible(app, signed_in);
+          },
+      .history_items =
+          [](shell::App& app, bool enabled) {
+            set_menu_item_enabled(app, "history_back", enabled);
+            set_menu_item_enabled(app, "history_forward", enabled);
+          },
+  };
 }
 
 void on_login_changed(shell::App& app, const shell::Event& event, const MenuHooks& hooks) {
@@ -54,7 +49,7 @@ void on_login_changed(shell::App& app, const shell::Event& event, const MenuHook
     report(Level::Error, "onLoginChanged: " + *fault);
     return;
   }
-  set_logged_in(signed_in);
+  process_state().logged_in.set(signed_in);
   if (hooks.rebuild) hooks.rebuild(app, signed_in);
   // Built on the event loop, so two quick reports find the first mini and build no second.
   if (signed_in) create_mini_window(app, main_user_agent());
@@ -68,7 +63,7 @@ void on_navigation_changed(shell::App& app, const shell::Event& event, const Men
     return;
   }
   const bool enabled = history_items_enabled(url);
-  set_history_nav_enabled(enabled);
+  process_state().history_nav_enabled.set(enabled);
   if (hooks.history_items) hooks.history_items(app, enabled);
 }
 

@@ -16,10 +16,8 @@ namespace zarevo {
 // Whether the back and forward items make sense on `url`: not on the site's home and its
 // query, image and document pages.
 bool history_items_enabled(const std::string& url);
-// The rule of the last navigation report, true at start; the next menu bar reads it. Safe
-// on any thread.
-bool history_nav_enabled();
-void set_history_nav_enabled(bool enabled);
+// The rule of the last navigation report is process_state().history_nav_enabled, which the
+// next menu bar reads.
 
 // Only the site itself, in one of its own windows, speaks for the sign-in and navigation.
 bool from_site_window(const shell::Event& event);
@@ -29,6 +27,10 @@ struct MenuHooks {
   std::function<void(shell::App&, bool logged_in)> rebuild;
   std::function<void(shell::App&, bool enabled)> history_items;
 };
+
+// What the sign-in and navigation reports change in the menus: both menus and the tray
+// icon's visibility; the back and forward items.
+MenuHooks listener_menu_hooks();
 
 void on_login_changed(shell::App& app, const shell::Event& event, const MenuHooks& hooks);
 void on_navigation_changed(shell::App& app, const shell::Event& event, const MenuHooks& hooks);

@@ -6,10 +6,11 @@
 #include <utility>
 
 #include "app/app_config.h"
-#include "main_window/menu.h"
-#include "report/report.h"
-#include "main_window/site_address.h"
 #include "app/utils.h"
+#include "main_window/browser.h"
+#include "main_window/menu.h"
+#include "main_window/site_address.h"
+#include "report/report.h"
 #include "windows/webview_window.h"
 
 namespace zarevo {
@@ -26,7 +27,9 @@ std::vector<std::string> startup_links_value;
 std::optional<std::string> kept_link_value;
 
 // A JavaScript string literal (JSON's escaping is JavaScript's).
-std::string js_string(std::string_view text) { return shell::Json(std::string(text)).dump(); }
+std::string js_string(std::string_view text) {
+  return shell::Json(std::string(text)).dump();
+}
 
 // Scripts we inject run only in top frames of the site itself (and its sub-hosts over
 // https), never on a page the site navigated away to.
@@ -88,10 +91,6 @@ std::string main_start_address(const std::vector<std::string>& links) {
     }
   }
   return sign_in_address(target);
-}
-
-std::string sign_in_address(const std::string& target) {
-  return web_server_url() + "/login?url=" + percent_encode(target);
 }
 
 std::string main_user_agent() {
@@ -265,7 +264,7 @@ void on_main_page_load(shell::App& app, const shell::PageLoadEvent& load) {
   emit_login(app, std::nullopt, load.url);
 }
 
-void fill_window_commands(CommandTable& table, shell::App& app) {
+void fill_main_window_commands(CommandTable& table, shell::App& app) {
   shell::App* const a = &app;
   table.fill<"main_create">([a](shell::Invocation& call, const MainCreate& args) {
     main_create(*a, args.ua);
@@ -280,6 +279,12 @@ void fill_window_commands(CommandTable& table, shell::App& app) {
     call.resolve();
   });
   app.on_page_load([a](const shell::PageLoadEvent& load) { on_main_page_load(*a, load); });
+}
+
+void fill_main_window(CommandTable& table, shell::App& app) {
+  fill_main_window_commands(table, app);
+  fill_browser_commands(table, app);
+  fill_menu_commands(table, app);
 }
 
 }  // namespace zarevo

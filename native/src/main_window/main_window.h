@@ -23,8 +23,6 @@ void set_startup_links(std::vector<std::string> links);
 // A site address a link asked for before main existed; main opens there instead.
 void keep_link_for_main(std::string target);
 
-// The web base's sign-in page, sending the user on to `target` afterwards.
-std::string sign_in_address(const std::string& target);
 // Where main first opens: the sign-in page towards a kept link, else the first start link
 // that names a site page, else the web base. Takes the kept link.
 std::string main_start_address(const std::vector<std::string>& links);
@@ -48,6 +46,11 @@ void open_license_popup(shell::App& app, std::string_view os);
 // Main's page-load hook: a load starting off the site's host means signed out.
 void on_main_page_load(shell::App& app, const shell::PageLoadEvent& load);
 
-void fill_window_commands(CommandTable& table, shell::App& app);
+// Fills main_create, window_open and license_open, and installs main's page-load hook.
+void fill_main_window_commands(CommandTable& table, shell::App& app);
+
+// The folder's commands and hooks: the ones above, browser_open and listen_update_event. The
+// site's listeners and the menu handlers come with the setup hook.
+void fill_main_window(CommandTable& table, shell::App& app);
 
 }  // namespace zarevo

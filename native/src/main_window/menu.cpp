@@ -4,14 +4,14 @@
 #include <span>
 #include <string_view>
 
-#include "main_window/browser.h"
-#include "screen_capture/capture_windows.h"
-#include "main_window/click_log.h"
-#include "main_window/listeners.h"
 #include "app/locale.h"
-#include "main_window/main_window.h"
-#include "report/report.h"
+#include "app/process_state.h"
 #include "app/utils.h"
+#include "main_window/browser.h"
+#include "main_window/site_address.h"
+#include "report/report.h"
+#include "windows/click_log.h"
+#include "windows/language.h"
 #include "windows/webview_window.h"
 
 namespace zarevo {
@@ -52,10 +52,10 @@ constexpr std::string_view kForwardText = "\xE3\x80\x89";  // U+3009
 constexpr std::string_view kSep = "";
 constexpr std::string_view kSignIn = "sign-in";
 constexpr std::array<std::string_view, 7> kHomeLayout = {"version", kSep, "setting", "move-web", kSignIn, kSep, "quit"};
-constexpr std::array<std::string_view, 10> kMoveLayout = {"text", "image", "docs", "voice", "website",
-                                                          kSep, "screen_capture", kSep, "account", "translation"};
-constexpr std::array<std::string_view, 12> kTrayLayout = {"text", "image", "docs", "voice", "website", kSep,
-                                                          "screen_capture", kSep, kSignIn, "setting", kSep, "quit"};
+constexpr std::array<std::string_view, 10> kMoveLayout = {"text", "image",          "docs", "voice",   "website",
+                                                          kSep,   "screen_capture", kSep,   "account", "translation"};
+constexpr std::array<std::string_view, 12> kTrayLayout = {
+    "text", "image", "docs", "voice", "website", kSep, "screen_capture", kSep, kSignIn, "setting", kSep, "quit"};
 
 struct EditText {
   EditCommand command;
@@ -138,7 +138,9 @@ void open_own_window(shell::App& app, const char* label) {
   open_webview_window(app, label, true);
 }
 
-void note_main_visibility(shell::App& app) { set_main_visible_before_capture(is_webview_window_visible(app, "main")); }
+void note_main_visibility(shell::App& app) {
+  process_state().main_visible_before_capture.set(is_webview_window_visible(app, "main"));
+}
 
 // One row per item: its click code (none for login), whether the code goes out after the
 // action instead of before it, and the action; `prepare`, when set, runs before the code.
@@ -186,20 +188,24 @@ shell::Menu main_menu(const shell::Json& texts, bool signed_in, bool history_ena
   bar.push_back(MenuEntry::item("history_forward", std::string(kForwardText), history));
   bar.push_back(MenuEntry::submenu(required_text(texts, "common", "HOME"), layout(texts, kHomeLayout, signed_in)));
   if (signed_in) {
-    bar.push_back(MenuEntry::submenu(required_text(texts, "desktop", "DESKTOP_MOVE"),
-                                     layout(texts, kMoveLayout, signed_in)));
+    bar.push_back(
+        MenuEntry::submenu(required_text(texts, "desktop", "DESKTOP_MOVE"), layout(texts, kMoveLayout, signed_in)));
   }
   bar.push_back(MenuEntry::submenu(required_text(texts, "common", "EDIT2"), edit_menu(texts)));
   return bar;
 }
 
-shell::Menu tray_menu(const shell::Json& texts, bool signed_in) { return layout(texts, kTrayLayout, signed_in); }
-
-shell::Menu build_main_menu(shell::App&, bool signed_in) {
-  return main_menu(load_i18n(), signed_in, history_nav_enabled());
+shell::Menu tray_menu(const shell::Json& texts, bool signed_in) {
+  return layout(texts, kTrayLayout, signed_in);
 }
 
-shell::Menu build_tray_menu(shell::App&, bool signed_in) { return tray_menu(load_i18n(), signed_in); }
+shell::Menu build_main_menu(shell::App&, bool signed_in) {
+  return main_menu(load_i18n(), signed_in, process_state().history_nav_enabled.get());
+}
+
+shell::Menu build_tray_menu(shell::App&, bool signed_in) {
+  return tray_menu(load_i18n(), signed_in);
+}
 
 void rebuild_main_menu(shell::App& app, bool signed_in) {
   app.platform().post([&app, signed_in] {
@@ -220,27 +226,15 @@ void set_tray_menu(shell::App& app, bool signed_in) {
   app.platform().set_tray_menu(kTrayId, build_tray_menu(app, signed_in));
 }
 
-void set_tray_visible(shell::App& app, bool visible) { app.platform().set_tray_visible(kTrayId, visible); }
+void set_tray_visible(shell::App& app, bool visible) {
+  app.platform().set_tray_visible(kTrayId, visible);
+}
 
-void hide_tray_icon(shell::App& app) { set_tray_visible(app, false); }
+void hide_tray_icon(shell::App& app) {
+  set_tray_visible(app, false);
+}
 
 void remove_app_menu(shell::App&) {}
-
-MenuHooks listener_menu_hooks() {
-  return {
-      .rebuild =
-          [](shell::App& app, bool signed_in) {
-            rebuild_main_menu(app, signed_in);
-            set_tray_menu(app, signed_in);
-            set_tray_visible(app, signed_in);
-          },
-      .history_items =
-          [](shell::App& app, bool enabled) {
-            set_menu_item_enabled(app, "history_back", enabled);
-            set_menu_item_enabled(app, "history_forward", enabled);
-          },
-  };
-}
 
 void emit_account_menu_select(shell::App& app, const std::string& target, const std::string& type) {
   if (!app.emit_to(target, "onAccountMenuSelect", shell::Json{{"type", type}})) {

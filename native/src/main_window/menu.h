@@ -9,7 +9,6 @@
 #include <string>
 
 #include "commands/command_table.h"
-#include "main_window/listeners.h"
 #include "shell/app.h"
 #include "shell/json.h"
 #include "shell/menu.h"
@@ -45,10 +44,6 @@ void hide_tray_icon(shell::App& app);
 
 // Windows carry their own menu bars here; there is no application-wide menu to remove.
 void remove_app_menu(shell::App& app);
-
-// What the sign-in and navigation reports change here: both menus and the tray icon's
-// visibility; the back and forward items.
-MenuHooks listener_menu_hooks();
 
 // onAccountMenuSelect {"type": type} to the windows and views labelled `target`.
 void emit_account_menu_select(shell::App& app, const std::string& target, const std::string& type);

@@ -2,8 +2,8 @@
 
 #include <glib.h>
 
-#include "shell/origin.h"
 #include "app/utils.h"
+#include "shell/origin.h"
 
 namespace zarevo {
 
@@ -65,6 +65,10 @@ bool is_site_origin(std::string_view url) {
   const auto sub_hosts = site ? shell::UrlPattern::parse("https://*." + site->host) : std::nullopt;
   const auto address = plain_address(url);
   return sub_hosts && address && sub_hosts->matches(*address);
+}
+
+std::string sign_in_address(const std::string& target) {
+  return web_server_url() + "/login?url=" + percent_encode(target);
 }
 
 }  // namespace zarevo

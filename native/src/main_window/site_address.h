@@ -28,4 +28,7 @@ bool is_site_page(std::string_view url);
 // The site or one of its sub-hosts over https: where the site's own scripts may speak.
 bool is_site_origin(std::string_view url);
 
+// The web base's sign-in page, sending the user on to `target` afterwards.
+std::string sign_in_address(const std::string& target);
+
 }  // namespace zarevo

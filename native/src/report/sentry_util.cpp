@@ -16,13 +16,6 @@
 #include "report/report.h"
 
 namespace zarevo {
-namespace {
-
-// Messages with these tags trace what the user did; everything else is an error.
-constexpr std::string_view kDebugTags[] = {"[handle_key_press] ", "[listen global event] ", "[auto_start] ",
-                                           "[save_file] ", "[deep_link error] "};
-
-}  // namespace
 
 const std::string& release_name() {
   static std::once_flag once;
@@ -64,23 +57,8 @@ std::unique_ptr<shell::report::Reporter> init_crash_reporter(const std::string& 
   return reporter;
 }
 
-shell::report::Level report_level(std::string_view text) {
-  for (const auto tag : kDebugTags) {
-    if (text.starts_with(tag)) return shell::report::Level::Debug;
-  }
-  return shell::report::Level::Error;
-}
-
 void report_message(shell::report::Level level, std::string_view text) {
   shell::report::capture_message(text, level);
-}
-
-void report_message(std::string_view text) {
-  report_message(report_level(text), text);
-}
-
-bool flush_reports(std::chrono::milliseconds timeout) {
-  return shell::report::flush(timeout);
 }
 
 }  // namespace zarevo

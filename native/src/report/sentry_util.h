@@ -3,7 +3,6 @@
 // The application's crash reporter: its release id, its transport to the update server, its
 // start-up, and the messages the rest of the program sends it.
 
-#include <chrono>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -30,14 +29,8 @@ std::shared_ptr<shell::report::Transport> make_report_transport(const ReportTran
 // Throws when the client or the reporter cannot be created.
 std::unique_ptr<shell::report::Reporter> init_crash_reporter(const std::string& update_server_url);
 
-// Debug for the tags that only trace ("[save_file] ", "[auto_start] ", ...), error otherwise.
-shell::report::Level report_level(std::string_view text);
-
-// Queue a message for the reporter; returns at once. Nothing happens before init.
+// Queue a message for the reporter at the level report() was given; returns at once.
+// Nothing happens before init.
 void report_message(shell::report::Level level, std::string_view text);
-void report_message(std::string_view text);
-
-// Waits at most `timeout` for queued reports; for a path that ends the process with _Exit.
-bool flush_reports(std::chrono::milliseconds timeout = std::chrono::seconds(2));
 
 }  // namespace zarevo

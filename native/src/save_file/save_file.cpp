@@ -1,12 +1,8 @@
-// The save_file command: the save dialog, and the write on a thread of its own.
+// The save_file command: the save dialog, and the write on a worker thread.
 
 #include "save_file/save_file.h"
 
-#include <pthread.h>
-
 #include <memory>
-#include <system_error>
-#include <thread>
 
 #include "report/report.h"
 #include "shell/plugins/dialog.h"
@@ -29,20 +25,21 @@ shell::MessageDialog failure_dialog(const shell::App& app, std::string parent, s
   return dialog;
 }
 
-// One save from the call to the written file.
+// One save from the call to the written file. The workers are joined before the
+// application goes, so both pointers hold for as long as the write runs.
 struct SaveJob {
   shell::App* app;
-  Background background;
+  Workers* workers;
   std::string parent;                       // the calling window, which the dialogs belong to
   std::shared_ptr<const std::string> data;  // shared, not copied: it may be tens of megabytes
 };
 
 void write_in_background(const SaveJob& job, std::string path) {
-  job.background([job, path = std::move(path)] {
+  job.workers->run("save-file", [job, path = std::move(path)] {
     const auto failure = write_saved_file(path, *job.data);
     if (!failure) return;
     report(Level::Error, *failure);
-    job.app->platform().post([job, failure = *failure] {
+    job.workers->post([job, failure = *failure] {
       job.app->platform().show_message(failure_dialog(*job.app, job.parent, failure), [](bool) {});
     });
   });
@@ -55,22 +52,11 @@ std::string suggested_file_name(std::string_view filename) {
   return name.empty() ? kFallbackName : name;
 }
 
-void on_new_thread(std::function<void()> job) {
-  try {
-    std::thread([job] {
-      pthread_setname_np(pthread_self(), "save-file");
-      job();
-    }).detach();
-  } catch (const std::system_error&) {
-    // No thread to be had: the user's file still matters more than a moment of the loop.
-    job();
-  }
-}
-
-void fill_save_file(CommandTable& table, shell::App& app, Background background) {
+void fill_save_file(CommandTable& table, shell::App& app, Workers& workers) {
   shell::App* const a = &app;
-  table.fill<"save_file">([a, background](shell::Invocation& call, const SaveFile& args) {
-    SaveJob job{a, background, call.caller().window, std::make_shared<const std::string>(args.data)};
+  Workers* const w = &workers;
+  table.fill<"save_file">([a, w](shell::Invocation& call, const SaveFile& args) {
+    SaveJob job{a, w, call.caller().window, std::make_shared<const std::string>(args.data)};
     shell::FileDialog dialog;
     dialog.parent = job.parent;
     dialog.file_name = suggested_file_name(args.filename);

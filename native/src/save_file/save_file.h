@@ -5,12 +5,12 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "app/workers.h"
 #include "commands/command_table.h"
 #include "shell/app.h"
 
@@ -34,12 +34,9 @@ std::optional<std::string> write_saved_file(const std::optional<std::string>& pa
 // left, then keeps notes there; until it is called, saves note nothing.
 void keep_unfinished_saves_in(const std::filesystem::path& folder);
 
-// Runs a job away from the event loop; by default on a new thread of its own.
-using Background = std::function<void(std::function<void()> job)>;
-void on_new_thread(std::function<void()> job);
-
 // Fills the save_file slot. The dialog is shown after the call has answered; the file is
-// written by `background`, and a failure is reported and shown in an error dialog.
-void fill_save_file(CommandTable& table, shell::App& app, Background background = on_new_thread);
+// written on a thread of `workers`, and a failure is reported and shown in an error dialog.
+// `workers` must go before `app` does: it waits for a write under way.
+void fill_save_file(CommandTable& table, shell::App& app, Workers& workers);
 
 }  // namespace zarevo

@@ -11,12 +11,11 @@
 #include <string_view>
 #include <vector>
 
+#include "app/window_roles.h"
 #include "commands/records.h"
 #include "shell/screen_capture.h"
 
 namespace zarevo {
-
-inline constexpr std::string_view kCaptureLabelPrefix = "capture-";
 
 // Whether the label marks a capture window: it begins with "capture-", letter case counting.
 bool is_capture_label(std::string_view label);

@@ -1,30 +1,17 @@
 #include "shortcut/shortcut.h"
 
-#include <mutex>
 #include <utility>
 
-#include "main_window/click_log.h"
-#include "report/report.h"
+#include "app/process_state.h"
 #include "app/store.h"
 #include "app/utils.h"
+#include "report/report.h"
+#include "windows/click_log.h"
 #include "windows/webview_window.h"
 
 namespace zarevo {
 
 namespace {
-
-std::mutex shortcut_text_mutex;
-std::string shortcut_text_value;
-
-void set_shortcut_text(std::string text) {
-  const std::lock_guard lock(shortcut_text_mutex);
-  shortcut_text_value = std::move(text);
-}
-
-std::string take_shortcut_text() {
-  const std::lock_guard lock(shortcut_text_mutex);
-  return std::exchange(shortcut_text_value, {});
-}
 
 // Names the watcher knows the keys by, in the order of Key.
 const std::vector<std::string> kWatchedKeys = {"Control_L", "c"};
@@ -46,7 +33,7 @@ void deliver(shell::App& app, const std::string& clipboard, std::uint32_t time) 
   if (!platform.has_window("main")) {
     report(Level::Error, "[handle_key_press] main webview window not found");
   } else if (platform.is_visible("main").value_or(false)) {
-    set_shortcut_text(text);
+    process_state().shortcut_text.set(text);
     navigate_main(app, kShortcutPath);
     platform.present("main", time);
     emit_to_main(app, "onTextTranslationRequest", text);
@@ -58,19 +45,37 @@ void deliver(shell::App& app, const std::string& clipboard, std::uint32_t time) 
 
 }  // namespace
 
-void listen_global_event(shell::App& app, std::shared_ptr<shell::store::Stores> stores) {
-  auto records = std::make_shared<KeyRecords>();
-  shell::App* const a = &app;
-  const auto error = app.platform().watch_global_keys(
-      kWatchedKeys, [a, stores, records](const shell::GlobalKey& key) { handle_key_press(*a, stores, *records, key); });
-  if (error) report(Level::Error, "[listen global event] keyboard (" + *error + ")");
+KeyWatch::KeyWatch(shell::App& app, std::shared_ptr<shell::store::Stores> stores)
+    : app_(app), stores_(std::move(stores)) {}
+
+KeyWatch::~KeyWatch() {
+  stop();
 }
 
-void handle_key_press(shell::App& app, std::shared_ptr<shell::store::Stores> stores, KeyRecords& records,
-                      const shell::GlobalKey& key) {
-  if (!records.handle(key_of(key.key), key.released, key.time)) return;
-  shell::App* const a = &app;
-  app.platform().post([a, stores = std::move(stores), time = key.time] { on_shortcut(*a, *stores, time); });
+void KeyWatch::start() {
+  if (live_) return;
+  live_ = std::make_shared<bool>(true);
+  records_ = {};
+  const auto error =
+      app_.platform().watch_global_keys(kWatchedKeys, [this](const shell::GlobalKey& key) { on_key(key); });
+  if (!error) return;
+  live_.reset();
+  report(Level::Error, "[listen global event] keyboard (" + *error + ")");
+}
+
+void KeyWatch::stop() {
+  if (!live_) return;
+  app_.platform().unwatch_global_keys();
+  *live_ = false;
+  live_.reset();
+}
+
+void KeyWatch::on_key(const shell::GlobalKey& key) {
+  if (!records_.handle(key_of(key.key), key.released, key.time)) return;
+  // Copied here: the loop may run the task after this watch has gone.
+  app_.platform().post([live = live_, a = &app_, stores = stores_, time = key.time] {
+    if (*live) on_shortcut(*a, *stores, time);
+  });
 }
 
 void on_shortcut(shell::App& app, shell::store::Stores& stores, std::uint32_t time) {
@@ -91,23 +96,18 @@ void show_mini_translation(shell::App& app, const std::string& text, std::uint32
   if (!platform.present("mini", time)) report(Level::Error, "show_mini_translation: mini cannot be shown");
 }
 
-std::string shortcut_text() {
-  const std::lock_guard lock(shortcut_text_mutex);
-  return shortcut_text_value;
-}
-
 void fill_shortcut_commands(CommandTable& table, shell::App& app) {
   shell::App* const a = &app;
   table.fill<"mini_mode_off">([a](shell::Invocation& call, const MiniModeOff& args) {
     emit_log_click(*a, kDesktopClicks, "sho.textedit");
-    set_shortcut_text(args.text);
+    process_state().shortcut_text.set(args.text);
     hide_webview_window(*a, "mini");
     navigate_main(*a, args.url);
     if (!args.text.empty()) emit_to_main(*a, "onTextTranslationRequest", args.text);
     call.resolve();
   });
   table.fill<"text_translation_ready">([a](shell::Invocation& call, const NoArgs&) {
-    const std::string text = take_shortcut_text();
+    const std::string text = process_state().shortcut_text.exchange({});
     if (!text.empty()) emit_to_main(*a, "onTextTranslationRequest", text);
     call.resolve();
   });

@@ -1,33 +1,18 @@
 #include "windows/webview_window.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
-#include <mutex>
 
-#include "report/report.h"
+#include "app/process_state.h"
 #include "app/utils.h"
+#include "app/window_roles.h"
+#include "report/report.h"
 
 namespace zarevo {
 
 namespace {
 
 using shell::Platform;
-
-// Labels with fixed roles in the helpers.
-constexpr std::array<std::string_view, 2> kNeverHidden = {"main", "welcome"};
-constexpr std::array<std::string_view, 3> kDestroyedWhenHiding = {"popup", "original", "translate"};
-constexpr std::array<std::string_view, 3> kNotRethemed = {"realtime-translator", "realtime-translator-language",
-                                                          "realtime-translator-settings"};
-constexpr std::array<std::string_view, 4> kMainWindows = {"exit", "main", "original", "translate"};
-
-std::mutex intercept_exit_mutex;
-bool intercept_exit_flag = true;
-
-template <std::size_t N>
-bool among(const std::array<std::string_view, N>& labels, std::string_view label) {
-  return std::find(labels.begin(), labels.end(), label) != labels.end();
-}
 
 // A refused operation on a window that exists is reported; the caller goes on.
 void expect(bool done, std::string_view helper, std::string_view operation, const std::string& label) {
@@ -75,7 +60,7 @@ void apply_theme_to_all_windows(shell::App& app, std::string_view theme) {
   const std::string script = color_theme_script(theme);
   auto& platform = app.platform();
   for (const auto& label : platform.window_labels()) {
-    if (among(kNotRethemed, label)) continue;
+    if (window_role(label) && !window_role(label)->rethemed) continue;
     expect(platform.evaluate_script(label, script), "apply_theme_to_all_windows", "theme script", label);
   }
 }
@@ -147,8 +132,8 @@ void hide_all_windows_except(shell::App& app, std::span<const std::string> keep)
   auto& platform = app.platform();
   for (const auto& label : platform.window_labels()) {
     if (std::find(keep.begin(), keep.end(), label) != keep.end()) continue;
-    if (among(kNeverHidden, label)) continue;
-    if (among(kDestroyedWhenHiding, label)) {
+    if (has_role(label, &WindowRole::never_hidden)) continue;
+    if (has_role(label, &WindowRole::destroyed_on_hide)) {
       expect(platform.destroy_window(label), "hide_all_windows_except", "destroy", label);
     } else {
       expect(platform.hide(label), "hide_all_windows_except", "hide", label);
@@ -162,7 +147,9 @@ bool hide_all_windows(shell::App& app) {
 }
 
 void hide_main_windows(shell::App& app) {
-  for (const auto label : kMainWindows) hide_webview_window(app, std::string(label));
+  // The exit dialog goes first, then main with its website views.
+  hide_webview_window(app, "exit");
+  for (const auto& label : labels_with(&WindowRole::with_main)) hide_webview_window(app, label);
   auto& platform = app.platform();
   if (!platform.has_window("main")) {
     report(Level::Error, "hide_main_windows: main window not found");
@@ -178,21 +165,17 @@ void navigate_main(shell::App& app, const std::string& path) {
 }
 
 void exit_app(shell::App& app) {
-  {
-    const std::lock_guard lock(intercept_exit_mutex);
-    intercept_exit_flag = false;
-  }
+  process_state().intercept_exit.set(false);
   app.request_exit(0);
 }
 
-bool intercept_exit() {
-  const std::lock_guard lock(intercept_exit_mutex);
-  return intercept_exit_flag;
-}
-
-void reset_intercept_exit_for_tests() {
-  const std::lock_guard lock(intercept_exit_mutex);
-  intercept_exit_flag = true;
+void close_capture_windows(shell::App& app) {
+  auto& platform = app.platform();
+  for (const auto& label : platform.window_labels()) {
+    if (!label.starts_with(kCaptureLabelPrefix)) continue;
+    // A capture overlay left on screen would cover the monitor with nothing behind it.
+    if (!platform.destroy_window(label)) fatal("close_capture_windows: destroy of " + label + " failed");
+  }
 }
 
 }  // namespace zarevo

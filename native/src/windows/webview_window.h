@@ -51,12 +51,12 @@ void hide_main_windows(shell::App& app);
 // Sends main to a path of the hosted site (event onNavigateUrl) and brings it forward.
 void navigate_main(shell::App& app, const std::string& path);
 
-// Lets the next exit request through and asks the application to end with code 0.
+// Lets the next exit request through (process_state().intercept_exit) and asks the
+// application to end with code 0.
 void exit_app(shell::App& app);
 
-// Whether exit requests are still intercepted: true from the start until exit_app.
-bool intercept_exit();
-// For tests that end the application more than once per process: intercepts exits again.
-void reset_intercept_exit_for_tests();
+// Destroys every screen-capture overlay ("capture-<n>", one per monitor); a refused destroy
+// is fatal.
+void close_capture_windows(shell::App& app);
 
 }  // namespace zarevo

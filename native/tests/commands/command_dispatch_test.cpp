@@ -1,13 +1,15 @@
-// The dispatcher: name lookup, argument reading in table order, handler slots and answers.
-// The table is checked against the documented one kept below, by calling every command.
+// The dispatcher: name lookup, argument reading in table order, handler slots and answers,
+// for every command of the table.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <optional>
 #include <ostream>
-#include <set>
 #include <string>
+#include <tuple>
+#include <type_traits>
 #include <vector>
 
 #include "commands/command_table.h"
@@ -45,123 +47,119 @@ std::string rejection(const Outcome& out) {
   return out.reply->value.get<std::string>();
 }
 
-enum class Kind { String, Bool, Number, OptionalString, Pos, Languages, Tooltip, Area, CapturePayload, Page };
-
-struct DocumentedArg {
-  const char* key;
-  Kind kind;
+// One argument of a command as the table reads it, with a value its reader accepts and one it
+// refuses.
+struct ArgCase {
+  std::string key;
+  Json valid;
+  Json invalid;
+  bool optional = false;
 };
 
-struct DocumentedCommand {
-  const char* name;
-  std::vector<DocumentedArg> args;
-  Answer answer;
+struct CommandCase {
+  std::string name;
+  std::vector<ArgCase> args;
 };
 
-void PrintTo(const DocumentedCommand& command, std::ostream* out) {
+void PrintTo(const CommandCase& command, std::ostream* out) {
   *out << command.name;
 }
 
-// clang-format off
-const std::vector<DocumentedCommand> documented = {
-  {"website_translation_create", {{"url", Kind::String}, {"isOriginal", Kind::Bool}, {"script", Kind::String}, {"position", Kind::Pos}}, Answer::Null},
-  {"website_translation_destroy", {}, Answer::Null},
-  {"website_translation_resize", {{"isOriginal", Kind::Bool}, {"position", Kind::Pos}}, Answer::Null},
-  {"website_translation_translate", {{"languages", Kind::Languages}, {"api", Kind::String}, {"tooltip", Kind::Tooltip}}, Answer::Null},
-  {"website_translation_reload", {{"languages", Kind::Languages}}, Answer::Null},
-  {"website_translation_language_open", {{"items", Kind::String}, {"selected", Kind::String}, {"title", Kind::String}}, Answer::Null},
-  {"website_translation_language_select", {{"selected", Kind::String}}, Answer::Null},
-  {"terminate", {}, Answer::Null},
-  {"main_create", {{"ua", Kind::String}}, Answer::Null},
-  {"mini_mode_off", {{"url", Kind::String}, {"text", Kind::String}}, Answer::Null},
-  {"show_main", {}, Answer::Null},
-  {"gnb_account_open", {{"name", Kind::String}, {"email", Kind::String}, {"theme", Kind::String}, {"isNew", Kind::Bool}}, Answer::Null},
-  {"browser_open", {{"url", Kind::String}}, Answer::Null},
-  {"update_history_open", {}, Answer::Null},
-  {"security_accessibility_open", {}, Answer::Null},
-  {"open_system_settings", {{"page", Kind::Page}}, Answer::Null},
-  {"listen_update_event", {}, Answer::Null},
-  {"update_theme", {{"theme", Kind::String}}, Answer::Null},
-  {"get_update_server", {}, Answer::String},
-  {"save_file", {{"filename", Kind::String}, {"data", Kind::String}}, Answer::Null},
-  {"window_open", {{"url", Kind::String}, {"title", Kind::String}, {"width", Kind::Number}, {"height", Kind::Number}, {"script", Kind::String}}, Answer::Null},
-  {"get_app_i18n_code", {}, Answer::String},
-  {"check_valid_installed", {}, Answer::Bool},
-  {"error_open", {{"title", Kind::String}, {"body", Kind::String}, {"buttonLabel", Kind::String}}, Answer::Null},
-  {"security_screen_recording_open", {}, Answer::Null},
-  {"text_translation_ready", {}, Answer::Null},
-  {"send_log_click", {{"area", Kind::String}}, Answer::Null},
-  {"license_open", {{"os", Kind::String}}, Answer::Null},
-  {"screen_capture_start", {}, Answer::Null},
-  {"screen_capture_retry", {}, Answer::Null},
-  {"screen_capture_option_send", {{"payload", Kind::CapturePayload}}, Answer::Null},
-  {"screen_capture_area_selected", {{"webview", Kind::String}, {"area", Kind::Area}, {"monitor", Kind::String}}, Answer::Null},
-  {"screen_capture_complete", {{"languages", Kind::Languages}, {"base64", Kind::String}}, Answer::Null},
-  {"check_microphone_permission", {}, Answer::Bool},
-  {"security_microphone_open", {}, Answer::Null},
-  {"reset_microphone_permission", {}, Answer::Null},
-  {"show_realtime_translator", {{"status", Kind::String}, {"supportedLanguageSet", Kind::String}, {"selectedSourceLanguage", Kind::String}, {"selectedTargetLanguage", Kind::String}, {"glossaryOn", Kind::Bool}}, Answer::Null},
-  {"hide_realtime_translator", {{"isTranslating", Kind::Bool}}, Answer::Null},
-  {"realtime_translator_language_open", {{"items", Kind::String}, {"selected", Kind::String}, {"title", Kind::String}}, Answer::Null},
-  {"realtime_translator_language_select", {{"selected", Kind::String}}, Answer::Null},
-  {"realtime_translator_language_close", {}, Answer::Null},
-  {"realtime_translator_settings_open", {}, Answer::Null},
-  {"realtime_translator_settings_close", {}, Answer::Null},
-  {"realtime_translator_settings_select", {{"viewType", Kind::String}, {"textSize", Kind::String}}, Answer::Null},
-  {"realtime_translator_history", {}, Answer::Null},
-  {"realtime_translator_refresh", {}, Answer::Null},
-  {"change_autostart", {{"open", Kind::Bool}}, Answer::Null},
-  {"setting_open", {{"section", Kind::OptionalString}}, Answer::Null},
-  {"autostart_alert_close", {}, Answer::Null},
-  {"background", {}, Answer::Null},
-  {"info_close", {}, Answer::Null},
-  {"is_logged_in", {}, Answer::Bool},
-  {"capture_close", {}, Answer::Null},
-  {"check_autostart", {}, Answer::Bool},
+// A value the reader of each argument type accepts; a new type needs a line here.
+template <class T>
+Json valid();
+template <>
+Json valid<std::string>() {
+  return "text";
+}
+template <>
+Json valid<bool>() {
+  return true;
+}
+template <>
+Json valid<double>() {
+  return 1.5;
+}
+template <>
+Json valid<zarevo::Pos>() {
+  return Json::parse("[1, 2, 3, 4]");
+}
+template <>
+Json valid<zarevo::Languages>() {
+  return Json::parse(R"(["en", "ko"])");
+}
+template <>
+Json valid<zarevo::TooltipOptions>() {
+  return Json::parse(R"(["<b/>", 10])");
+}
+template <>
+Json valid<zarevo::Area>() {
+  return Json::parse("[0, 0, 10, 10]");
+}
+template <>
+Json valid<zarevo::CaptureOptionPayload>() {
+  return Json::parse(R"({"base64": "", "webview": "capture-0", "languages": ["en", "ko"],
+                         "supported_language_set": {}, "supported_languages": []})");
+}
+template <>
+Json valid<zarevo::SystemSettingsPage>() {
+  return "StartupApps";
+}
+
+// A value no reader of that type accepts.
+template <class T>
+Json invalid() {
+  return std::is_same_v<T, bool> ? Json("yes") : Json(true);
+}
+
+template <class A, class T>
+ArgCase arg_case(const shell::Arg<A, T>& arg) {
+  return {std::string(arg.key), valid<T>(), invalid<T>(), false};
+}
+template <class A, class T>
+ArgCase arg_case(const shell::OptionalArg<A, T>& arg) {
+  return {std::string(arg.key), valid<T>(), invalid<T>(), true};
+}
+
+// Every command of the table, its arguments as the table lists them.
+std::vector<CommandCase> table_cases() {
+  std::vector<CommandCase> cases;
+  std::apply(
+      [&](const auto&... row) {
+        (cases.push_back(
+             CommandCase{std::string(row.name),
+                         std::apply([](const auto&... a) { return std::vector<ArgCase>{arg_case(a)...}; }, row.args)}),
+         ...);
+      },
+      zarevo::command_rows);
+  return cases;
+}
+
+// The commands that answer a value; every other one answers null.
+const std::map<std::string, Answer> kAnswering = {
+    {"get_update_server", Answer::String},         {"get_app_i18n_code", Answer::String},
+    {"check_valid_installed", Answer::Bool},       {"is_logged_in", Answer::Bool},
+    {"check_microphone_permission", Answer::Bool}, {"check_autostart", Answer::Bool},
 };
-// clang-format on
 
-Json valid(Kind kind) {
-  switch (kind) {
-    case Kind::String:
-    case Kind::OptionalString:
-      return "text";
-    case Kind::Bool:
-      return true;
-    case Kind::Number:
-      return 1.5;
-    case Kind::Pos:
-      return Json::parse("[1, 2, 3, 4]");
-    case Kind::Languages:
-      return Json::parse(R"(["en", "ko"])");
-    case Kind::Tooltip:
-      return Json::parse(R"(["<b/>", 10])");
-    case Kind::Area:
-      return Json::parse("[0, 0, 10, 10]");
-    case Kind::CapturePayload:
-      return Json::parse(R"({"base64": "", "webview": "capture-0", "languages": ["en", "ko"],
-                             "supported_language_set": {}, "supported_languages": []})");
-    case Kind::Page:
-      return "StartupApps";
+// The names and their order are those of native/permissions/commands.json, which the build
+// checks; here each name finds its own row.
+TEST(CommandTableData, EveryNameFindsItsOwnRow) {
+  for (std::size_t i = 0; i < zarevo::command_count; ++i) {
+    EXPECT_EQ(zarevo::find_command(zarevo::command_names[i]), i) << zarevo::command_names[i];
   }
-  return nullptr;
 }
 
-// A value no reader of that kind accepts.
-Json invalid(Kind kind) {
-  return kind == Kind::Bool ? Json("yes") : Json(true);
+TEST(CommandTableData, OnlyTheQueriesAnswerAValue) {
+  for (std::size_t i = 0; i < zarevo::command_count; ++i) {
+    const std::string name(zarevo::command_names[i]);
+    const auto answering = kAnswering.find(name);
+    EXPECT_EQ(zarevo::command_answers[i], answering == kAnswering.end() ? Answer::Null : answering->second) << name;
+  }
+  for (const auto& [name, answer] : kAnswering) EXPECT_LT(zarevo::find_command(name), zarevo::command_count) << name;
 }
 
-TEST(CommandTableData, NamesAreExactlyTheDocumentedOnes) {
-  std::set<std::string> expected;
-  for (const auto& c : documented) expected.insert(c.name);
-  const std::set<std::string> actual(zarevo::command_names.begin(), zarevo::command_names.end());
-  EXPECT_EQ(zarevo::command_count, 54u);
-  EXPECT_EQ(expected.size(), 54u);
-  EXPECT_EQ(actual, expected);
-}
-
-class EveryCommand : public ::testing::TestWithParam<DocumentedCommand> {
+class EveryCommand : public ::testing::TestWithParam<CommandCase> {
 protected:
   CommandTable table;  // every slot empty
 
@@ -169,17 +167,11 @@ protected:
     Json body = Json::object();
     const auto& args = GetParam().args;
     for (std::size_t i = 0; i < args.size(); ++i) {
-      body[args[i].key] = i < first_bad ? valid(args[i].kind) : invalid(args[i].kind);
+      body[args[i].key] = i < first_bad ? args[i].valid : args[i].invalid;
     }
     return body;
   }
 };
-
-TEST_P(EveryCommand, AnswersWithItsDocumentedType) {
-  const auto index = zarevo::find_command(GetParam().name);
-  ASSERT_LT(index, zarevo::command_count);
-  EXPECT_EQ(zarevo::command_answers[index], GetParam().answer);
-}
 
 // With every argument readable the call gets as far as the empty slot.
 TEST_P(EveryCommand, ReadsValidArgumentsThenFindsTheSlotEmpty) {
@@ -189,7 +181,7 @@ TEST_P(EveryCommand, ReadsValidArgumentsThenFindsTheSlotEmpty) {
   EXPECT_EQ(rejection(out), zarevo::not_available(c.name));
 }
 
-TEST_P(EveryCommand, ReadsArgumentsInDocumentedOrder) {
+TEST_P(EveryCommand, ReadsArgumentsInTableOrder) {
   const auto& c = GetParam();
   for (std::size_t i = 0; i < c.args.size(); ++i) {
     SCOPED_TRACE(c.args[i].key);
@@ -204,10 +196,9 @@ TEST_P(EveryCommand, MissingRequiredArgumentIsNamed) {
     SCOPED_TRACE(a.key);
     Json body = args_where(c.args.size());
     body.erase(a.key);
-    const std::string expected = a.kind == Kind::OptionalString
-                                     ? zarevo::not_available(c.name)
-                                     : "invalid args `" + std::string(a.key) + "` for command `" + c.name +
-                                           "`: command " + c.name + " missing required key " + a.key;
+    const std::string expected = a.optional ? zarevo::not_available(c.name)
+                                            : "invalid args `" + std::string(a.key) + "` for command `" + c.name +
+                                                  "`: command " + c.name + " missing required key " + a.key;
     EXPECT_EQ(rejection(call(table, c.name, shell::Payload{body})), expected);
   }
 }
@@ -222,7 +213,7 @@ TEST_P(EveryCommand, BytesBodyRejectsCommandsWithArgumentsOnly) {
   EXPECT_EQ(rejection(out), expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, EveryCommand, ::testing::ValuesIn(documented),
+INSTANTIATE_TEST_SUITE_P(Table, EveryCommand, ::testing::ValuesIn(table_cases()),
                          [](const auto& test) { return std::string(test.param.name); });
 
 TEST(CommandLookup, OnlyTheExactNameIsFound) {

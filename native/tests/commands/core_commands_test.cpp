@@ -9,11 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "app/process_state.h"
+#include "app/utils.h"
 #include "app_fixture.h"
 #include "commands/commands.h"
+#include "lifecycle/system_settings.h"
 #include "shell/testing/temp_folder.h"
-#include "app/utils.h"
 #include "windows/webview_window.h"
+#include "windows/windows.h"
 
 namespace zarevo {
 namespace {
@@ -44,7 +47,9 @@ class CoreCommands : public ::testing::Test {
 protected:
   CoreCommands() {
     for (const char* name : kCalled) f.access.allowed[name] = {{{true, ""}, {"*"}, {}, std::nullopt}};
-    fill_core_commands(table, f.app);
+    fill_core_commands(table);
+    fill_window_commands(table, f.app);
+    fill_system_settings_commands(table, f.app);
     f.app.set_command_handler(command_handler(table));
     f.add("welcome", true);
   }
@@ -108,10 +113,10 @@ TEST_F(CoreCommands, BackgroundHidesMainAndItsCompanionsAndKeepsRunning) {
 // The only test here that ends the application: intercept_exit is process-wide and never
 // comes back on.
 TEST_F(CoreCommands, TerminateLetsTheExitThroughAndEndsWithZero) {
-  ASSERT_TRUE(intercept_exit());
+  ASSERT_TRUE(process_state().intercept_exit.get());
   // As the run-event handler does: hold every exit while exits are intercepted.
   f.app.on_exit_request([](shell::ExitRequest& r) {
-    if (intercept_exit()) r.prevent();
+    if (process_state().intercept_exit.get()) r.prevent();
   });
   EXPECT_FALSE(platform.end_session());
 
@@ -119,7 +124,7 @@ TEST_F(CoreCommands, TerminateLetsTheExitThroughAndEndsWithZero) {
   const auto reply = call("terminate", Json::object(), "exit");
 
   EXPECT_TRUE(reply.ok);
-  EXPECT_FALSE(intercept_exit());
+  EXPECT_FALSE(process_state().intercept_exit.get());
   EXPECT_EQ(platform.exit_code(), 0);
 }
 
@@ -143,15 +148,15 @@ TEST_F(CoreCommands, UpdateHistoryOpensCentredOverMainAndThenOnlyFocuses) {
 }
 
 TEST_F(CoreCommands, IsLoggedInAnswersTheSharedFlagWhateverTheBody) {
-  ASSERT_FALSE(logged_in());  // the state at start
+  ASSERT_FALSE(process_state().logged_in.get());  // the state at start
   EXPECT_EQ(call("is_logged_in").value, false);
-  set_logged_in(true);
+  process_state().logged_in.set(true);
   EXPECT_EQ(call("is_logged_in", Json{{"anything", 1}}).value, true);
   const auto bytes = platform.send("welcome", R"({"cmd":"is_logged_in","bytes":"AAE="})");
   ASSERT_TRUE(bytes);
   EXPECT_TRUE(bytes->ok);
   EXPECT_EQ(bytes->value, true);
-  set_logged_in(false);
+  process_state().logged_in.set(false);
   EXPECT_EQ(call("is_logged_in").value, false);
 }
 
@@ -185,7 +190,8 @@ TEST_F(CoreCommands, PermissionChecksAnswerTrueAndPermissionPagesDoNothing) {
     EXPECT_EQ(reply.value, true) << name;
   }
   // Nothing to open on X11: no settings page is started, nothing is reported.
-  for (const char* name : {"security_screen_recording_open", "security_microphone_open", "security_accessibility_open"}) {
+  for (const char* name :
+       {"security_screen_recording_open", "security_microphone_open", "security_accessibility_open"}) {
     const auto reply = call(name);
     EXPECT_TRUE(reply.ok) << name;
     EXPECT_EQ(reply.value, nullptr) << name;

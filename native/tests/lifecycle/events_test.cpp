@@ -12,12 +12,13 @@
 #include <string>
 #include <vector>
 
-#include "app_fixture.h"
-#include "commands/commands.h"
-#include "lifecycle/events.h"
 #include "app/locale.h"
-#include "shell/testing/temp_folder.h"
+#include "app/process_state.h"
 #include "app/store.h"
+#include "app_fixture.h"
+#include "lifecycle/events.h"
+#include "shell/testing/temp_folder.h"
+#include "windows/language.h"
 #include "windows/webview_window.h"
 
 namespace zarevo {
@@ -76,9 +77,9 @@ const char* name(Source s) {
 class World {
 public:
   World(std::optional<std::string> quit_type, Autostart autostart, Flag flag, EventServices extra = {}) {
-    reset_intercept_exit_for_tests();
-    set_close_source("");
-    set_logged_in(true);
+    process_state().intercept_exit.set(true);
+    process_state().close_source.set("");
+    process_state().logged_in.set(true);
     Json stored = Json::object();
     if (quit_type) stored["quitType"] = *quit_type;
     if (flag == Flag::True) stored["skipAutostartAlert"] = true;
@@ -110,9 +111,9 @@ public:
   }
   // The process-wide state goes back to how a start leaves it, for the tests that follow.
   ~World() {
-    reset_intercept_exit_for_tests();
-    set_close_source("");
-    set_logged_in(false);
+    process_state().intercept_exit.set(true);
+    process_state().close_source.set("");
+    process_state().logged_in.set(false);
   }
 
   void act(Source source) {
@@ -133,7 +134,7 @@ public:
         f.platform.end_session(0);
         break;
       case Source::MainCloseSignedOut:
-        set_logged_in(false);
+        process_state().logged_in.set(false);
         f.platform.user_close("main");
         break;
       case Source::MainCloseOnAccountSite:
@@ -220,7 +221,7 @@ TEST(RunAndWindowEvents, QuitChoiceStartAtLogonAlertFlagAndCloseSourceDecideHowT
             EXPECT_EQ(w.visible("auto-start-alert"), o == Outcome::Prompt);
             EXPECT_EQ(w.focused("auto-start-alert"), o == Outcome::Prompt);
             if (o != Outcome::Ends && o != Outcome::Hidden) {
-              EXPECT_EQ(close_source(), "menu");
+              EXPECT_EQ(process_state().close_source.get(), "menu");
             }
             if (o == Outcome::Dialog) {
               EXPECT_FALSE(w.visible("welcome"));
@@ -265,7 +266,7 @@ TEST(RunAndWindowEvents, BackgroundHidesOnlyWhenTheExitCameFromMainsCloseButton)
   World w("background", Autostart::On, Flag::Absent);
   w.act(Source::MainClose);
   EXPECT_FALSE(w.visible("main"));
-  EXPECT_EQ(close_source(), "menu");
+  EXPECT_EQ(process_state().close_source.get(), "menu");
 
   // The same choice from the quit item asks, since close_source is no longer "window".
   w.f.app.request_exit(0);
@@ -280,13 +281,13 @@ TEST(RunAndWindowEvents, WithoutMainOrAfterExitAppEveryExitRequestGoesAhead) {
     w.f.app.request_exit(0);
     EXPECT_EQ(w.f.platform.exit_code(), 0);
     EXPECT_FALSE(w.visible("exit"));
-    EXPECT_EQ(close_source(), "");
+    EXPECT_EQ(process_state().close_source.get(), "");
   }
   {
     World w("answer", Autostart::Off, Flag::Absent);
     exit_app(w.f.app);
     EXPECT_EQ(w.f.platform.exit_code(), 0);
-    EXPECT_FALSE(intercept_exit());
+    EXPECT_FALSE(process_state().intercept_exit.get());
     EXPECT_FALSE(w.visible("exit"));
   }
 }
@@ -295,7 +296,7 @@ TEST(RunAndWindowEvents, ASystemRequestEndsAndLaterRequestsAreNoLongerIntercepte
   World w("answer", Autostart::Off, Flag::Absent);
   w.act(Source::System);
   EXPECT_EQ(w.f.platform.exit_code(), 0);
-  EXPECT_FALSE(intercept_exit());
+  EXPECT_FALSE(process_state().intercept_exit.get());
   EXPECT_EQ(w.f.platform.open_dialog_count(), 0u);
 }
 

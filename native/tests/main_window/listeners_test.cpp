@@ -5,10 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "app/process_state.h"
+#include "app/utils.h"
 #include "app_fixture.h"
 #include "commands/commands.h"
 #include "main_window/listeners.h"
-#include "app/utils.h"
 
 namespace zarevo {
 namespace {
@@ -75,15 +76,14 @@ TEST(NavigationEvent, HistoryItemsAreOffOnTheHomeQueryImageAndDocsPages) {
 class ListenersTest : public ::testing::Test {
 protected:
   ListenersTest() {
-    set_logged_in(false);
+    process_state().logged_in.set(false);
     hooks.rebuild = [this](shell::App&, bool in) { rebuilt.push_back(in); };
     hooks.history_items = [this](shell::App&, bool enabled) { history.push_back(enabled); };
   }
 
-  shell::Event event(const std::string& name, Json payload, const std::string& window = "main",
-                     std::string url = "") {
-    return {name, std::move(payload), shell::EventSource{false, window, url.empty() ? kBase + "/" : url, false}, {},
-            {}};
+  shell::Event event(const std::string& name, Json payload, const std::string& window = "main", std::string url = "") {
+    return {
+        name, std::move(payload), shell::EventSource{false, window, url.empty() ? kBase + "/" : url, false}, {}, {}};
   }
 
   FakeApp f;
@@ -95,12 +95,12 @@ protected:
 TEST_F(ListenersTest, SignInRebuildsTheMenusEveryTimeAndBuildsOneMini) {
   on_login_changed(f.app, event("onLoginChanged", {{"isLogin", true}}), hooks);
   on_login_changed(f.app, event("onLoginChanged", {{"is_login", true}}, "popup"), hooks);
-  EXPECT_TRUE(logged_in());
+  EXPECT_TRUE(process_state().logged_in.get());
   EXPECT_EQ(rebuilt, (std::vector<bool>{true, true}));
   EXPECT_EQ(f.platform.log_lines("create mini").size(), 1u);
 
   on_login_changed(f.app, event("onLoginChanged", {{"isLogin", false}}), hooks);
-  EXPECT_FALSE(logged_in());
+  EXPECT_FALSE(process_state().logged_in.get());
   EXPECT_EQ(rebuilt.back(), false);
   EXPECT_TRUE(f.platform.window("mini"));  // signing out leaves mini alone
 }
@@ -111,7 +111,11 @@ TEST_F(ListenersTest, ReportsFromAnywhereButTheSitesWindowsChangeNothing) {
       event("onLoginChanged", {{"isLogin", true}}, "welcome"),
       event("onLoginChanged", {{"isLogin", true}}, "main", "http://evil.example/"),
       event("onLoginChanged", {{"isLogin", true}}, "main", kBase + ".evil.example/"),
-      {"onLoginChanged", {{"isLogin", true}}, shell::EventSource{false, "main", "didu://localhost/welcome", true}, {}, {}},
+      {"onLoginChanged",
+       {{"isLogin", true}},
+       shell::EventSource{false, "main", "didu://localhost/welcome", true},
+       {},
+       {}},
       {"onLoginChanged", {{"isLogin", true}}, shell::EventSource{}, {}, {}},  // native code has no say here either
   };
   for (const auto& e : foreign) {
@@ -119,7 +123,7 @@ TEST_F(ListenersTest, ReportsFromAnywhereButTheSitesWindowsChangeNothing) {
     on_login_changed(f.app, e, hooks);
     on_navigation_changed(f.app, shell::Event{"onNavigationChanged", {{"url", kBase + "/"}}, e.source, {}, {}}, hooks);
   }
-  EXPECT_FALSE(logged_in());
+  EXPECT_FALSE(process_state().logged_in.get());
   EXPECT_TRUE(rebuilt.empty());
   EXPECT_TRUE(history.empty());
   EXPECT_FALSE(f.platform.window("mini"));
@@ -127,9 +131,9 @@ TEST_F(ListenersTest, ReportsFromAnywhereButTheSitesWindowsChangeNothing) {
 
 TEST_F(ListenersTest, NavigationSetsTheHistoryItems) {
   on_navigation_changed(f.app, event("onNavigationChanged", {{"url", kBase + "/image"}}), hooks);
-  EXPECT_FALSE(history_nav_enabled());
+  EXPECT_FALSE(process_state().history_nav_enabled.get());
   on_navigation_changed(f.app, event("onNavigationChanged", Json::array({kBase + "/voice"}), "mini"), hooks);
-  EXPECT_TRUE(history_nav_enabled());
+  EXPECT_TRUE(process_state().history_nav_enabled.get());
   EXPECT_EQ(history, (std::vector<bool>{false, true}));
 
   CapturedReports reports;

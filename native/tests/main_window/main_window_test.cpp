@@ -6,11 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "app/utils.h"
 #include "app_fixture.h"
 #include "commands/commands.h"
 #include "main_window/main_window.h"
 #include "main_window/site_address.h"
-#include "app/utils.h"
+#include "windows/windows.h"
 
 namespace zarevo {
 namespace {
@@ -112,7 +113,8 @@ TEST(MainStart, SignInPageCarriesTheTargetEncoded) {
   CapturedReports reports;
   EXPECT_EQ(main_start_address({"zarevo-plus://app@evil.com/"}), kBase + "/login?url=" + percent_encode(kBase));
   ASSERT_EQ(reports.all().size(), 1u);
-  EXPECT_EQ(reports.all()[0], std::make_pair(Level::Debug, std::string("[deep_link error] zarevo-plus://app@evil.com/")));
+  EXPECT_EQ(reports.all()[0],
+            std::make_pair(Level::Debug, std::string("[deep_link error] zarevo-plus://app@evil.com/")));
 }
 
 TEST(MainStart, TheDesktopTokenFollowsThePagesAgent) {
@@ -127,8 +129,9 @@ protected:
     }
     // The site in main listens too.
     f.access.allowed["plugin:event|listen"].push_back({{false, kBase + "/**"}, {"*"}, {}, std::nullopt});
-    fill_core_commands(table, f.app);
+    fill_core_commands(table);
     fill_window_commands(table, f.app);
+    fill_main_window_commands(table, f.app);
     f.app.set_command_handler(command_handler(table));
     f.add("welcome", true);
     f.add("info", true);
@@ -238,8 +241,9 @@ TEST_F(WindowsTest, WindowOpenTogglesAPopupOnTheSite) {
     EXPECT_EQ(popup->spec.config.title, "Docs");
     EXPECT_TRUE(popup->spec.config.skip_taskbar);
     ASSERT_EQ(popup->spec.config.init_scripts.size(), 1u);
-    EXPECT_NE(popup->spec.config.init_scripts[0].find("window.onload = function() {\n          go()\n        }\n      "),
-              std::string::npos);
+    EXPECT_NE(
+        popup->spec.config.init_scripts[0].find("window.onload = function() {\n          go()\n        }\n      "),
+        std::string::npos);
     // A second call only closes it.
     ASSERT_TRUE(call("window_open", args).ok);
     EXPECT_FALSE(f.platform.window("popup"));
@@ -254,7 +258,8 @@ TEST_F(WindowsTest, PopupSizesAreKeptToTheScreen) {
   const Case cases[] = {{500, 400, 500, 400}, {0, -5, 800, 600}, {1e9, 4000, 1920, 1080}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.width.dump());
-    ASSERT_TRUE(call("window_open", {{"url", ""}, {"title", ""}, {"width", c.width}, {"height", c.height}, {"script", ""}}).ok);
+    ASSERT_TRUE(
+        call("window_open", {{"url", ""}, {"title", ""}, {"width", c.width}, {"height", c.height}, {"script", ""}}).ok);
     ASSERT_TRUE(f.platform.window("popup"));
     EXPECT_EQ(f.platform.window("popup")->size.width, c.w);
     EXPECT_EQ(f.platform.window("popup")->size.height, c.h);

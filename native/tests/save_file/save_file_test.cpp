@@ -9,9 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <thread>
+#include <memory>
 
 #include "app_fixture.h"
 #include "commands/commands.h"
@@ -223,12 +224,12 @@ TEST_F(SaveFileWrite, ASaveKilledMidWayLeavesNothingOnceTheProgramStartsAgain) {
   keep_unfinished_saves_in({});
 }
 
-// The command as a page calls it, with the writes held back until the test lets them run.
+// The command as a page calls it, with the program's own workers.
 class SaveFileCommand : public ::testing::Test {
 protected:
   SaveFileCommand() {
     f.access.allowed["save_file"] = {{{true, ""}, {"*"}, {}, std::nullopt}};
-    fill_save_file(table, f.app, [this](std::function<void()> job) { jobs.push_back(std::move(job)); });
+    fill_save_file(table, f.app, workers);
     f.app.set_command_handler(command_handler(table));
     f.add("welcome", true);
   }
@@ -240,18 +241,15 @@ protected:
     return reply.value_or(shell::Reply::error("<no answer>"));
   }
 
-  // Runs the held writes on a thread, as the program does, and then what they posted back.
+  // Waits for the writes, then runs what they posted back to the event loop.
   void run_jobs() {
-    std::thread worker([jobs = std::exchange(jobs, {})] {
-      for (const auto& job : jobs) job();
-    });
-    worker.join();
+    workers.wait();
     f.platform.drain();
   }
 
   FakeApp f;
+  Workers workers{f.platform};  // after the application, so gone before it
   CommandTable table;
-  std::vector<std::function<void()>> jobs;
   TempFolder folder;
 };
 
@@ -267,10 +265,8 @@ TEST_F(SaveFileCommand, AnswersAtOnceThenWritesWhereTheUserChose) {
   EXPECT_TRUE(shown.filters.empty());
 
   const fs::path target = folder.path / "summary.txt";
-  ASSERT_TRUE(f.platform.answer_save(target.string()));
-  EXPECT_FALSE(fs::exists(target)) << "written on the event loop";
-  ASSERT_EQ(jobs.size(), 1u);
   CapturedReports reports;
+  ASSERT_TRUE(f.platform.answer_save(target.string()));
   run_jobs();
   EXPECT_EQ(read_file(target), "hello");
   EXPECT_TRUE(reports.all().empty());
@@ -280,15 +276,15 @@ TEST_F(SaveFileCommand, AnswersAtOnceThenWritesWhereTheUserChose) {
 TEST_F(SaveFileCommand, CancellingWritesNothing) {
   EXPECT_TRUE(save("a.txt", "aGk=").ok);
   ASSERT_TRUE(f.platform.answer_save(std::nullopt));
-  EXPECT_TRUE(jobs.empty());
+  run_jobs();
   EXPECT_TRUE(fs::is_empty(folder.path));
 }
 
 TEST_F(SaveFileCommand, AFailureIsReportedAndShownToTheUser) {
   EXPECT_TRUE(save("a.txt", "aGVs\nbG8=").ok);
   const fs::path target = folder.path / "a.txt";
-  ASSERT_TRUE(f.platform.answer_save(target.string()));
   CapturedReports reports;
+  ASSERT_TRUE(f.platform.answer_save(target.string()));
   run_jobs();
 
   EXPECT_FALSE(fs::exists(target));
@@ -312,6 +308,57 @@ TEST_F(SaveFileCommand, MissingArgumentsAreRefusedWithoutADialog) {
   EXPECT_FALSE(reply->ok);
   EXPECT_EQ(reply->value, "invalid args `data` for command `save_file`: command save_file missing required key data");
   EXPECT_TRUE(f.platform.save_dialogs().empty());
+}
+
+// Quitting while large files are being written: main's frame ends, the workers first, then the
+// application (and its platform). One write succeeds and one fails after decoding, so that
+// it reports and posts its dialog.
+std::vector<std::string> thread_names() {
+  std::vector<std::string> names;
+  for (const auto& task : fs::directory_iterator("/proc/self/task")) {
+    std::ifstream comm(task.path() / "comm");
+    std::string name;
+    std::getline(comm, name);
+    names.push_back(name);
+  }
+  return names;
+}
+
+TEST(SaveFileAtQuit, WritesUnderWayEndBeforeTheApplicationGoes) {
+  constexpr std::size_t kBytes = std::size_t{200} << 20;
+  const std::string data((kBytes + 2) / 3 * 4, 'A');  // zero bytes, a little over 200 MB
+  TempFolder folder;
+  const fs::path target = folder.path / "large.bin";
+  const fs::path refused = folder.path / "missing" / "large.bin";  // no such folder
+  CapturedReports reports;
+  {
+    auto f = std::make_unique<FakeApp>();
+    auto workers = std::make_unique<Workers>(f->platform);
+    CommandTable table;
+    fill_save_file(table, f->app, *workers);
+    for (int i = 0; i < 2; ++i) {
+      shell::Invocation call("save_file", shell::Payload{Json{{"filename", "large.bin"}, {"data", data}}},
+                             shell::Caller{}, [](const shell::Reply&) {});
+      ASSERT_TRUE(table.invoke_handler(call));
+    }
+    f->platform.drain();
+    ASSERT_TRUE(f->platform.answer_save(target.string()));
+    ASSERT_TRUE(f->platform.answer_save(refused.string()));
+    // The program ends now, with both writes under way.
+    workers.reset();
+    f.reset();
+  }
+  const auto names = thread_names();
+  EXPECT_EQ(std::count(names.begin(), names.end(), "save-file"), 0) << "a write outlived the application";
+  // Whole or absent under its name, and no temporary file left beside it.
+  if (fs::exists(target)) {
+    EXPECT_EQ(fs::file_size(target), (kBytes + 2) / 3 * 3);
+  }
+  for (const auto& entry : fs::directory_iterator(folder.path)) {
+    EXPECT_EQ(entry.path().filename(), "large.bin") << "left behind: " << entry.path();
+  }
+  ASSERT_EQ(reports.messages().size(), 1u);
+  EXPECT_TRUE(reports.messages()[0].starts_with("[save_file] Failed to create file: ")) << reports.messages()[0];
 }
 
 }  // namespace

@@ -3,18 +3,22 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "app/process_state.h"
+#include "app/store.h"
 #include "app_fixture.h"
 #include "commands/commands.h"
-#include "shortcut/shortcut.h"
-#include "app/store.h"
 #include "shell/testing/temp_folder.h"
+#include "shortcut/shortcut.h"
 
 namespace zarevo {
 namespace {
@@ -99,11 +103,11 @@ TEST_F(ShortcutTest, MainOnScreenNavigatesShowsAndGetsTheEncodedText) {
 
     const std::string quoted = Json(c.encoded).dump();
     EXPECT_EQ(received("main"), (std::vector<std::string>{"onNavigateUrl \"/?sl=auto&tl=auto&text=\"",
-                                                           "onTextTranslationRequest " + quoted, kClick}));
+                                                          "onTextTranslationRequest " + quoted, kClick}));
     EXPECT_FALSE(f.platform.window("main")->minimized);
     EXPECT_TRUE(f.platform.window("main")->focused);
     EXPECT_EQ(f.platform.log_lines("present"), std::vector<std::string>{"present main 424242"});
-    EXPECT_EQ(shortcut_text(), c.encoded);
+    EXPECT_EQ(process_state().shortcut_text.get(), c.encoded);
     f.platform.destroy_window("main");
   }
 }
@@ -125,7 +129,7 @@ TEST_F(ShortcutTest, MainHiddenSendsTheTextToMiniOrOnlyTheClickLog) {
   EXPECT_EQ(f.platform.log_lines("center"), std::vector<std::string>{"center mini"});
   EXPECT_EQ(f.platform.log_lines("present"), std::vector<std::string>{"present mini 424242"});
   EXPECT_FALSE(f.platform.window("main")->visible);
-  EXPECT_EQ(shortcut_text(), "");
+  EXPECT_EQ(process_state().shortcut_text.get(), "");
 }
 
 TEST_F(ShortcutTest, WithoutMainTheFireIsReportedAndNothingShows) {
@@ -188,23 +192,23 @@ TEST_F(ShortcutTest, TheSitesCommandsHandOverAndTakeThePendingText) {
   ASSERT_TRUE(reply.ok);
   EXPECT_EQ(reply.value, nullptr);
   EXPECT_FALSE(f.platform.window("mini")->visible);
-  EXPECT_EQ(shortcut_text(), "x y");
+  EXPECT_EQ(process_state().shortcut_text.get(), "x y");
   ASSERT_TRUE(call("mini_mode_off", {{"url", "/docs"}, {"text", ""}}, "mini").ok);
-  EXPECT_EQ(shortcut_text(), "");
+  EXPECT_EQ(process_state().shortcut_text.get(), "");
   got = received("main");
-  EXPECT_EQ(std::vector<std::string>(got.begin() + before + 1, got.end()),
-            (std::vector<std::string>{R"(onLogClick {"area":"sho.textedit","zqj":"desktop"})",
-                                      "onNavigateUrl \"/?text=x\"", "onTextTranslationRequest \"x y\"",
-                                      R"(onLogClick {"area":"sho.textedit","zqj":"desktop"})",
-                                      "onNavigateUrl \"/docs\""}));
+  EXPECT_EQ(
+      std::vector<std::string>(got.begin() + before + 1, got.end()),
+      (std::vector<std::string>{R"(onLogClick {"area":"sho.textedit","zqj":"desktop"})", "onNavigateUrl \"/?text=x\"",
+                                "onTextTranslationRequest \"x y\"",
+                                R"(onLogClick {"area":"sho.textedit","zqj":"desktop"})", "onNavigateUrl \"/docs\""}));
   EXPECT_TRUE(f.platform.window("main")->visible);
 }
 
 TEST_F(ShortcutTest, TheWatcherFiresOnTheEventLoopWithTheKeysTime) {
   add_site_window("main", true);
   f.platform.set_clipboard_text("hi");
-  auto shared = std::make_shared<shell::store::Stores>(temp.path, [](std::string) {});
-  listen_global_event(f.app, shared);
+  KeyWatch watch(f.app, std::make_shared<shell::store::Stores>(temp.path, [](std::string) {}));
+  watch.start();
   EXPECT_EQ(f.platform.log_lines("watch_global_keys"), std::vector<std::string>{"watch_global_keys Control_L c"});
 
   const shell::GlobalKey keys[] = {{0, false, 100}, {1, false, 110}, {1, true, 120}, {1, false, 300}};
@@ -219,6 +223,14 @@ TEST_F(ShortcutTest, TheWatcherFiresOnTheEventLoopWithTheKeysTime) {
   for (const auto& key : right) ASSERT_TRUE(f.platform.press_global_key(key));
   f.platform.drain();
   EXPECT_EQ(received("main").size(), 3u);
+
+  // A fire the loop has not run when the watch stops does nothing; later keys find nobody.
+  for (const auto& key : keys) ASSERT_TRUE(f.platform.press_global_key(key));
+  watch.stop();
+  EXPECT_EQ(f.platform.log_lines("unwatch_global_keys").size(), 1u);
+  EXPECT_FALSE(f.platform.press_global_key(keys[0]));
+  f.platform.drain();
+  EXPECT_EQ(received("main").size(), 3u);
 }
 
 TEST(ShortcutWatcher, AWatcherThatCannotStartIsReported) {
@@ -226,9 +238,60 @@ TEST(ShortcutWatcher, AWatcherThatCannotStartIsReported) {
   testing::CapturedReports reports;
   shell::testing::TempFolder temp;
   f.platform.fail_watch_global_keys("no RECORD");
-  listen_global_event(f.app, std::make_shared<shell::store::Stores>(temp.path));
+  KeyWatch watch(f.app, std::make_shared<shell::store::Stores>(temp.path));
+  watch.start();
   EXPECT_EQ(reports.messages(), std::vector<std::string>{"[listen global event] keyboard (no RECORD)"});
   EXPECT_FALSE(f.platform.press_global_key({0, false, 1}));
+  watch.stop();
+  EXPECT_TRUE(f.platform.log_lines("unwatch_global_keys").empty());
+}
+
+// The program ends while the user keeps pressing Ctrl+C+C: main's frame stops the watch, then
+// the application goes, and the loop may still run what was posted before the stop. Keys keep
+// arriving on the watcher's thread all along.
+TEST(ShortcutWatcher, KeysArrivingWhileTheProgramEndsAreHarmless) {
+  shell::testing::TempFolder temp;
+  shell::FakePlatform platform;
+  shell::AccessTable access;
+  CapturedReports reports;  // the fires' emits to a page without listeners
+  auto app = std::make_unique<shell::App>(testing::fake_config(), platform, access);
+  shell::WindowConfig main_config;
+  main_config.label = "main";
+  ASSERT_TRUE(app->create_window(main_config));
+  platform.window("main")->visible = true;
+  platform.set_clipboard_text("hi");
+  auto watch = std::make_unique<KeyWatch>(*app, std::make_shared<shell::store::Stores>(temp.path));
+  watch->start();
+
+  std::atomic<bool> pressing = true;
+  std::atomic<bool> stopped = false;
+  std::atomic<int> sequences = 0;
+  std::atomic<int> heard_after_stop = 0;
+  std::thread watcher([&] {
+    for (std::uint32_t t = 1000; pressing; t += 1000) {
+      const shell::GlobalKey keys[] = {{0, false, t}, {1, false, t + 10}, {1, true, t + 20}, {1, false, t + 30}};
+      for (const auto& key : keys) {
+        const bool after_stop = stopped;
+        if (platform.press_global_key(key) && after_stop) ++heard_after_stop;
+      }
+      ++sequences;
+      // Paced, so that the loop below keeps up with the fires.
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  });
+  EXPECT_TRUE(platform.run_until([&] { return platform.log_lines("present").size() >= 3; }, std::chrono::seconds(30)))
+      << "the shortcut did not fire";
+
+  watch.reset();
+  stopped = true;
+  app.reset();
+  const int at_stop = sequences;
+  while (sequences < at_stop + 50) std::this_thread::yield();
+  platform.drain();  // what the watcher posted before the stop
+  pressing = false;
+  watcher.join();
+  EXPECT_EQ(heard_after_stop, 0);
+  EXPECT_EQ(platform.log_lines("unwatch_global_keys").size(), 1u);
 }
 
 }  // namespace

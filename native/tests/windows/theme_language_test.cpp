@@ -7,12 +7,14 @@
 #include <string>
 #include <vector>
 
-#include "app_fixture.h"
-#include "main_window/click_log.h"
-#include "commands/commands.h"
 #include "app/locale.h"
-#include "windows/theme.h"
 #include "app/utils.h"
+#include "app_fixture.h"
+#include "commands/commands.h"
+#include "windows/click_log.h"
+#include "windows/language.h"
+#include "windows/theme.h"
+#include "windows/windows.h"
 
 namespace zarevo {
 namespace {
@@ -28,7 +30,7 @@ protected:
     f.access.allowed["update_theme"] = {{{true, ""}, {"*"}, {}, std::nullopt}};
     f.access.allowed["send_log_click"] = {{{true, ""}, {"*"}, {}, std::nullopt}};
     f.access.allowed["plugin:event|listen"] = {{{true, ""}, {"*"}, {}, std::nullopt}};
-    fill_core_commands(table, f.app);
+    fill_window_commands(table, f.app);
     f.app.set_command_handler(command_handler(table));
     for (const char* label : {"welcome", "main", "realtime-translator"}) f.add(label);
   }
@@ -51,17 +53,15 @@ protected:
 
 struct ThemeCase {
   Json argument;
-  std::optional<Theme> system;  // the desktop's scheme during the call
+  std::optional<Theme> system;   // the desktop's scheme during the call
   std::optional<Theme> windows;  // what every window is set to (none: follow the system)
-  const char* page;  // the value the pages get
+  const char* page;              // the value the pages get
 };
 
 TEST_F(ThemeTest, UpdateThemeSetsWindowsAndPagesByExactText) {
   const ThemeCase cases[] = {
-      {"dark", Theme::Light, Theme::Dark, "dark"},
-      {"light", Theme::Dark, Theme::Light, "light"},
-      {"system", Theme::Dark, std::nullopt, "dark"},
-      {"system", Theme::Light, std::nullopt, "light"},
+      {"dark", Theme::Light, Theme::Dark, "dark"},   {"light", Theme::Dark, Theme::Light, "light"},
+      {"system", Theme::Dark, std::nullopt, "dark"}, {"system", Theme::Light, std::nullopt, "light"},
       {"Dark", Theme::Dark, std::nullopt, "light"},  // not "dark": follows, and the script says light
       {nullptr, Theme::Dark, std::nullopt, "dark"},  // a page with nothing to hand over
   };
@@ -194,8 +194,8 @@ TEST(LanguageFiles, TheMenusReadTheFileOfTheSystemLanguage) {
   const Case cases[] = {{"zh_TW.UTF-8", "tw"}, {"zh_CN", "cn"}, {"ja_JP.UTF-8", "ja"}, {"fr_FR", "en"}, {"C", "ko"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.language);
-    testing::ScopedEnv env{{"LANGUAGE", c.language}, {"LC_ALL", std::nullopt}, {"LC_MESSAGES", std::nullopt},
-                           {"LANG", std::nullopt}};
+    testing::ScopedEnv env{
+        {"LANGUAGE", c.language}, {"LC_ALL", std::nullopt}, {"LC_MESSAGES", std::nullopt}, {"LANG", std::nullopt}};
     EXPECT_EQ(load_i18n(), *read_language_file(language_files(), c.file).texts);
   }
 }

@@ -97,7 +97,9 @@ public:
   // Input
   // Recorded as "watch_global_keys <keys joined by blanks>"; press_global_key() feeds it.
   std::optional<std::string> watch_global_keys(std::vector<std::string> keys, GlobalKeyHandler on_key) override;
-  // Recorded as "unwatch_global_keys"; press_global_key() then finds nothing watching.
+  // Recorded as "unwatch_global_keys"; waits for a press_global_key() under way on another
+  // thread, as the real watcher waits for its thread; press_global_key() then finds nothing
+  // watching.
   void unwatch_global_keys() override;
   // Answers, as a posted task, with what set_clipboard_text() put there.
   void read_clipboard_text(std::function<void(std::optional<std::string>)> done) override;
@@ -179,7 +181,8 @@ public:
   void set_clipboard_text(std::optional<std::string> text) { clipboard_text_ = std::move(text); }
   // From now on watch_global_keys fails with this text; none: it succeeds again.
   void fail_watch_global_keys(std::optional<std::string> error) { watch_failure_ = std::move(error); }
-  // A program on the display gets a key event; false while nothing watches.
+  // A program on the display gets a key event; false while nothing watches. From any thread,
+  // as from the watcher's own.
   bool press_global_key(const GlobalKey& key);
   // The user clicks the entry `id` of the window's menu bar (of the tray's menu): an enabled
   // item is reported, an enabled edit entry acts on the window; posted tasks run afterwards.
@@ -226,6 +229,8 @@ private:
   std::optional<std::string> spawn_failure_;
   std::optional<std::string> clipboard_text_;
   std::optional<std::string> watch_failure_;
+  // Held while the handler runs, so that unwatching waits for it.
+  std::mutex key_watcher_mutex_;
   GlobalKeyHandler key_watcher_;
   std::set<std::string> refused_ops_;
 };

@@ -1,4 +1,4 @@
-#include "main_window/click_log.h"
+#include "windows/click_log.h"
 
 namespace zarevo {
 
