@@ -134,3 +134,31 @@ def test_a_frame_inside_the_page_cannot_call(app, standins, frame):
     refusal = "Command plugin:event|emit not allowed from a frame inside the page"
     assert tried["replies"] and all(r == {"via": r["via"], "outcome": "rejected", "err": refusal}
                                     for r in tried["replies"]), tried
+
+
+# Sets the frame's address going to `target` and calls while the page that did it still runs:
+# at once, or after `delay` ms. Each call's outcome, in order.
+BORROW = """
+const [target, delay, marker, done] = arguments;
+const shell = window.__SHELL__;
+const text = (e) => (typeof e === 'string' ? e : JSON.stringify(e));
+const attempt = () => Promise.allSettled([
+  shell.invoke('is_logged_in', {}),
+  shell.event.emit('e2e-probe', marker),
+  shell.event.listen('onTextTranslationRequest', () => {}),
+]).then((all) => all.map((r) => (r.status === 'fulfilled' ? {ok: true} : {ok: false, err: text(r.reason)})));
+location.href = target;
+if (delay === 0) attempt().then(done); else setTimeout(() => attempt().then(done), delay);
+"""
+
+
+@pytest.mark.parametrize("route", ["/no-content", "/download", "/slow"])
+@pytest.mark.parametrize("delay", [0, 500], ids=["at-once", "while-pending"])
+def test_a_foreign_page_cannot_call_as_the_site_its_frame_is_going_to(app, standins, route, delay):
+    show(app, "info", standins.site.url("/"))
+    assert app.invoke("info", "is_logged_in")["ok"] is True, "the site may call in info"
+    show(app, "info", standins.foreign.url("/"))
+    marker = f"borrowed-{uuid.uuid4().hex}"
+    tried = assert_never_delivered(
+        app, marker, lambda: app.run_async("info", BORROW, standins.site.url(route), delay, marker))
+    assert len(tried) == 3 and not any(r["ok"] for r in tried), tried

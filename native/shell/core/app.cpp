@@ -141,6 +141,10 @@ bool App::is_local_url(std::string_view url) const {
   return origin == origin_of(config_.dev_url);
 }
 
+bool App::is_local_document(std::string_view url, std::string_view origin) const {
+  return is_local_url(url) && origin_of(url)->to_string() == origin;
+}
+
 std::string App::page_scripts_for(const WindowConfig& window) const {
   const Json meta = {{"currentWindow", {{"label", window.label}}}, {"currentWebview", {{"label", window.label}}}};
   const auto& sources = page_script_sources();
@@ -299,11 +303,20 @@ void App::dispatch(const Caller& from, std::string_view message, Responder respo
     payload = *p;
   }
 
-  Caller caller = from;
-  caller.local = is_local_url(caller.url);
-  if (caller.webview.empty()) caller.webview = caller.window;
+  Caller caller = identify(from);
   Invocation call(command, std::move(payload), std::move(caller), std::move(respond));
   run_command(call);
+}
+
+Caller App::identify(const Caller& from) const {
+  Caller caller = from;
+  if (caller.webview.empty()) caller.webview = caller.window;
+  caller.local = is_local_document(caller.url, caller.origin);
+  // Remote grants go by the address, which stands for the document only where the document's
+  // own origin agrees with it.
+  const auto address = address_of(caller.url);
+  if (!caller.local && (!address || address->origin.to_string() != caller.origin)) caller.url.clear();
+  return caller;
 }
 
 void App::run_command(Invocation& call) {

@@ -180,6 +180,35 @@ TEST_F(AppTest, TheCallerIsTheNativeSidesNotThePagesClaim) {
   EXPECT_EQ(calls, std::vector<std::string>{"hello from start local"});
 }
 
+TEST_F(AppTest, TheCallerIsTheDocumentsOwnOriginNotItsFramesAddress) {
+  app.run();
+  const std::string site = std::string(kSite) + "/x";
+  struct Case {
+    const char* name;
+    std::string url;
+    std::string origin;
+  };
+  // The address is the frame's (the next page's while a navigation is pending, or the one
+  // that failed); the origin is the document's.
+  const std::vector<Case> refused = {
+      {"foreign document, frame on its way to the site", site, "https://evil.example"},
+      {"foreign document, frame on its way to a local page", "app://localhost/start", "https://evil.example"},
+      {"error page of a site address", site, "null"},
+      {"error page of a local address", "app://localhost/start", "null"},
+      {"blank document of the site", "about:blank", kSite},
+      {"no origin given", site, ""},
+  };
+  for (const auto& c : refused) {
+    const auto reply = platform.send("start", call("hello").dump(), c.url, true, c.origin);
+    ASSERT_TRUE(reply) << c.name;
+    EXPECT_FALSE(reply->ok) << c.name;
+  }
+  EXPECT_TRUE(calls.empty());
+  platform.send("start", call("hello").dump(), site, true, kSite);
+  platform.send("start", call("hello").dump(), "app://localhost/start", true, "app://localhost");
+  EXPECT_EQ(calls, (std::vector<std::string>{"hello from start remote", "hello from start local"}));
+}
+
 TEST(AppDevelopmentServer, CountsAsLocalOnlyAtItsExactOrigin) {
   FakePlatform platform;
   AccessTable t = test_table();
