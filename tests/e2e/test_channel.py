@@ -162,3 +162,29 @@ def test_a_foreign_page_cannot_call_as_the_site_its_frame_is_going_to(app, stand
     tried = assert_never_delivered(
         app, marker, lambda: app.run_async("info", BORROW, standins.site.url(route), delay, marker))
     assert len(tried) == 3 and not any(r["ok"] for r in tried), tried
+
+
+# The extension's own channel, as any script of a document finds it.
+RAW_EMIT = """
+const [marker, done] = arguments;
+const ipc = window.__SHELL_IPC__;
+if (!ipc) { done({ok: false, text: 'no channel'}); return; }
+ipc.postMessage(JSON.stringify({cmd: 'plugin:event|emit', payload: {event: 'e2e-probe', payload: marker}}),
+                (ok, text) => done({ok: ok, text: text}));
+"""
+
+
+@pytest.mark.parametrize("address", [
+    # Fails to load: the error page's document is not the site's, whatever the address says.
+    pytest.param("http://x.127.0.0.1:{site_port}/", id="error-page-of-a-site-sub-host"),
+    pytest.param("didu://LOCALHOST/welcome", id="local-host-in-capitals"),
+    pytest.param("didu://%6cocalhost/welcome", id="local-host-percent-encoded"),
+])
+def test_error_pages_and_odd_spellings_are_neither_the_site_nor_the_local_pages(app, standins, address):
+    url = address.format(site_port=standins.site.port)
+    app.window("info")
+    app.driver.get(url)
+    wait_until(lambda: app.run_js("info", "return document.readyState") == "complete", 15, f"info to show {url}")
+    marker = f"odd-{uuid.uuid4().hex}"
+    tried = assert_never_delivered(app, marker, lambda: app.run_async("info", RAW_EMIT, marker))
+    assert tried["ok"] is False, tried

@@ -142,7 +142,14 @@ bool App::is_local_url(std::string_view url) const {
 }
 
 bool App::is_local_document(std::string_view url, std::string_view origin) const {
-  return is_local_url(url) && origin_of(url)->to_string() == origin;
+  // Spelled exactly: the engine gives "LOCALHOST" or "%6cocalhost" origins of their own, and
+  // the scheme serves neither.
+  std::vector<std::string> local{config_.local.origin()};
+  if (const auto dev = origin_of(config_.dev_url); dev && !config_.dev_url.empty()) local.push_back(dev->to_string());
+  if (std::find(local.begin(), local.end(), origin) == local.end()) return false;
+  if (!url.starts_with(origin)) return false;
+  const std::string_view rest = url.substr(origin.size());
+  return (rest.empty() || rest.front() == '/' || rest.front() == '?' || rest.front() == '#') && is_local_url(url);
 }
 
 std::string App::page_scripts_for(const WindowConfig& window) const {

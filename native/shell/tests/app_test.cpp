@@ -145,6 +145,11 @@ TEST_F(AppTest, ChecksInOrderFrameThenNameThenAccessThenHandler) {
        "Command hello not allowed by ACL"},
       {"local scheme on another port", call("hello").dump(), "app://localhost:8080/", true, false,
        "Command hello not allowed by ACL"},
+      // The engine keeps these spellings apart from the local origin.
+      {"local host in capitals", call("hello").dump(), "app://LOCALHOST/start", true, false,
+       "Command hello not allowed by ACL"},
+      {"local host percent-encoded", call("hello").dump(), "app://%6cocalhost/start", true, false,
+       "Command hello not allowed by ACL"},
       {"denied wins", call("plugin:echo|say").dump(), local, true, false, "Command plugin:echo|say not allowed by ACL"},
       {"plugin command", call("plugin:echo|back", {{"a", 1}}).dump(), local, true, true, Json{{"a", 1}}},
       {"handler throws", call("fail").dump(), local, true, false, "Command fail failed: boom"},
