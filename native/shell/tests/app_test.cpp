@@ -132,28 +132,31 @@ TEST_F(AppTest, ChecksInOrderFrameThenNameThenAccessThenHandler) {
   const std::vector<ChannelCase> cases = {
       {"allowed local call", call("hello").dump(), local, true, true, "hi"},
       {"allowed remote call", call("hello").dump(), std::string(kSite) + "/x", true, true, "hi"},
-      {"subframe", call("hello").dump(), local, false, false, "Command hello not allowed from a frame inside the page"},
-      {"unknown before access", call("no_such").dump(), "https://evil.example/", true, false,
-       "Command no_such not found"},
+      // Decided before the message is read.
+      {"subframe", call("hello").dump(), local, false, false, "Commands are not allowed from a frame inside the page"},
+      {"a caller with no grant at all", call("no_such").dump(), "https://evil.example/", true, false,
+       "Commands are not allowed by ACL from this page"},
       {"case differs", call("Hello").dump(), local, true, false, "Command Hello not found"},
       {"trailing blank", call("hello ").dump(), local, true, false, "Command hello  not found"},
       {"unknown plugin command", call("plugin:echo|nope").dump(), local, true, false,
        "Command plugin:echo|nope not found"},
       {"foreign origin", call("hello").dump(), "https://evil.example/", true, false,
-       "Command hello not allowed by ACL"},
+       "Commands are not allowed by ACL from this page"},
       {"look-alike of the local origin", call("hello").dump(), "app://localhost.evil/", true, false,
-       "Command hello not allowed by ACL"},
+       "Commands are not allowed by ACL from this page"},
       {"local scheme on another port", call("hello").dump(), "app://localhost:8080/", true, false,
-       "Command hello not allowed by ACL"},
+       "Commands are not allowed by ACL from this page"},
       // The engine keeps these spellings apart from the local origin.
       {"local host in capitals", call("hello").dump(), "app://LOCALHOST/start", true, false,
-       "Command hello not allowed by ACL"},
+       "Commands are not allowed by ACL from this page"},
       {"local host percent-encoded", call("hello").dump(), "app://%6cocalhost/start", true, false,
-       "Command hello not allowed by ACL"},
+       "Commands are not allowed by ACL from this page"},
       {"denied wins", call("plugin:echo|say").dump(), local, true, false, "Command plugin:echo|say not allowed by ACL"},
       {"plugin command", call("plugin:echo|back", {{"a", 1}}).dump(), local, true, true, Json{{"a", 1}}},
       {"handler throws", call("fail").dump(), local, true, false, "Command fail failed: boom"},
-      {"not json", "{nope", local, true, false, "malformed message: expected a JSON object with a command name"},
+      {"not json", "{nope", local, true, false,
+       "malformed message: parse error at line 1, column 3: syntax error while parsing object key - invalid literal; "
+       "last read: '{no'; expected string literal"},
       {"no command", R"({"payload":{}})", local, true, false,
        "malformed message: expected a JSON object with a command name"},
       {"command not a string", R"({"cmd":5})", local, true, false,
@@ -171,7 +174,7 @@ TEST_F(AppTest, AWindowOutsideTheGrantIsRefused) {
   app.run();
   const auto reply = send("info", call("hello").dump(), "app://localhost/info");
   ASSERT_TRUE(reply);
-  EXPECT_EQ(reply->value, "Command hello not allowed by ACL");
+  EXPECT_EQ(reply->value, "Commands are not allowed by ACL from this page");
   EXPECT_TRUE(calls.empty());
 }
 
