@@ -70,6 +70,9 @@ def test_events_carry_their_sender_and_a_page_cannot_deliver_one_as_native_code(
     ]
 
 
+# What a page that may call nothing is told, before its message is read.
+NO_GRANT = "Commands are not allowed by ACL from this page"
+
 # Declared windows, granted to the embedded pages and to the site alike.
 GRANTED_WINDOWS = ["info", "setting"]
 
@@ -78,11 +81,11 @@ GRANTED_WINDOWS = ["info", "setting"]
 def test_a_foreign_page_can_call_nothing(app, standins, label):
     show(app, label, standins.foreign.url("/"))
     assert app.driver.title == "Foreign page"
-    assert app.invoke(label, "is_logged_in") == {"ok": False, "err": "Command is_logged_in not allowed by ACL"}
+    assert app.invoke(label, "is_logged_in") == {"ok": False, "err": NO_GRANT}
 
     marker = f"foreign-{uuid.uuid4().hex}"
     tried = assert_never_delivered(app, marker, lambda: app.emit(label, PROBE, marker))
-    assert tried == {"ok": False, "err": "Command plugin:event|emit not allowed by ACL"}
+    assert tried == {"ok": False, "err": NO_GRANT}
 
 
 @pytest.mark.parametrize("label", GRANTED_WINDOWS)
@@ -131,6 +134,93 @@ def test_a_frame_inside_the_page_cannot_call(app, standins, frame):
     tried = assert_never_delivered(app, marker, from_the_frame)
     assert tried["origin"] == expected_origin
     assert tried["shell"] == "undefined", "the page API is for the top frame only"
-    refusal = "Command plugin:event|emit not allowed from a frame inside the page"
+    refusal = "Commands are not allowed from a frame inside the page"
     assert tried["replies"] and all(r == {"via": r["via"], "outcome": "rejected", "err": refusal}
                                     for r in tried["replies"]), tried
+
+
+# Sets the frame's address going to `target` and calls while the page that did it still runs:
+# at once, or after `delay` ms. Each call's outcome, in order.
+BORROW = """
+const [target, delay, marker, done] = arguments;
+const shell = window.__SHELL__;
+const text = (e) => (typeof e === 'string' ? e : JSON.stringify(e));
+const attempt = () => Promise.allSettled([
+  shell.invoke('is_logged_in', {}),
+  shell.event.emit('e2e-probe', marker),
+  shell.event.listen('onTextTranslationRequest', () => {}),
+]).then((all) => all.map((r) => (r.status === 'fulfilled' ? {ok: true} : {ok: false, err: text(r.reason)})));
+location.href = target;
+if (delay === 0) attempt().then(done); else setTimeout(() => attempt().then(done), delay);
+"""
+
+
+@pytest.mark.parametrize("route", ["/no-content", "/download", "/slow"])
+@pytest.mark.parametrize("delay", [0, 500], ids=["at-once", "while-pending"])
+def test_a_foreign_page_cannot_call_as_the_site_its_frame_is_going_to(app, standins, route, delay):
+    show(app, "info", standins.site.url("/"))
+    assert app.invoke("info", "is_logged_in")["ok"] is True, "the site may call in info"
+    show(app, "info", standins.foreign.url("/"))
+    marker = f"borrowed-{uuid.uuid4().hex}"
+    tried = assert_never_delivered(
+        app, marker, lambda: app.run_async("info", BORROW, standins.site.url(route), delay, marker))
+    assert len(tried) == 3 and not any(r["ok"] for r in tried), tried
+
+
+# The extension's own channel, as any script of a document finds it.
+RAW_EMIT = """
+const [marker, done] = arguments;
+const ipc = window.__SHELL_IPC__;
+if (!ipc) { done({ok: false, text: 'no channel'}); return; }
+ipc.postMessage(JSON.stringify({cmd: 'plugin:event|emit', payload: {event: 'e2e-probe', payload: marker}}),
+                (ok, text) => done({ok: ok, text: text}));
+"""
+
+
+@pytest.mark.parametrize("address", [
+    # Fails to load: the error page's document is not the site's, whatever the address says.
+    pytest.param("http://x.127.0.0.1:{site_port}/", id="error-page-of-a-site-sub-host"),
+    pytest.param("didu://LOCALHOST/welcome", id="local-host-in-capitals"),
+    pytest.param("didu://%6cocalhost/welcome", id="local-host-percent-encoded"),
+])
+def test_error_pages_and_odd_spellings_are_neither_the_site_nor_the_local_pages(app, standins, address):
+    url = address.format(site_port=standins.site.port)
+    app.window("info")
+    app.driver.get(url)
+    wait_until(lambda: app.run_js("info", "return document.readyState") == "complete", 15, f"info to show {url}")
+    marker = f"odd-{uuid.uuid4().hex}"
+    tried = assert_never_delivered(app, marker, lambda: app.run_async("info", RAW_EMIT, marker))
+    assert tried["ok"] is False, tried
+
+
+# A nesting bomb, a NUL and a lone surrogate: answered with what is wrong, the program unharmed.
+RAW = """
+const [text, done] = arguments;
+window.__SHELL_IPC__.postMessage(text, (ok, reply) => done({ok: ok, text: reply}));
+"""
+BOMB = '{"cmd":"is_logged_in","payload":' + "[" * 100000 + "]" * 100000 + "}"
+
+
+def test_a_page_that_may_call_nothing_is_refused_whatever_it_sends(app, standins):
+    show(app, "info", standins.foreign.url("/"))
+    assert app.run_async("info", RAW, BOMB) == {"ok": False, "text": json.dumps(NO_GRANT)}
+    show(app, "info", standins.site.url("/frame-test"))
+    app.driver.switch_to.frame(app.driver.find_element("id", "frame"))
+    try:
+        framed = app.driver.execute_async_script(RAW, BOMB)
+    finally:
+        app.driver.switch_to.default_content()
+    assert framed == {"ok": False, "text": json.dumps("Commands are not allowed from a frame inside the page")}
+    assert app.invoke("welcome", "is_logged_in") == {"ok": True, "value": False}
+
+
+@pytest.mark.parametrize("text, says", [
+    pytest.param(BOMB, "malformed message: nested deeper than 128 levels", id="nesting-bomb"),
+    pytest.param('{"cmd":"is_logged_in"}\u0000junk', "malformed message: it holds a NUL character", id="nul"),
+    pytest.param('{"cmd":"is_logged_in","payload":{"t":"\\ud800"}}', "surrogate U+D800..U+DBFF must be followed by",
+                 id="lone-surrogate"),
+])
+def test_malformed_messages_from_a_granted_page_say_what_is_wrong(app, text, says):
+    answer = app.run_async("welcome", RAW, text)
+    assert answer["ok"] is False and says in json.loads(answer["text"]), answer
+    assert app.invoke("welcome", "is_logged_in") == {"ok": True, "value": False}

@@ -10,6 +10,7 @@ import html
 import json
 import os
 import sys
+import time
 from urllib.parse import urlsplit
 
 if __package__ in (None, ""):
@@ -61,7 +62,8 @@ def is_loopback_target(target: str) -> bool:
 class SiteStandIn(PageStandIn):
     """The hosted translator site: "/" and any other path show their path, "/login?url=" leads
     on to its target, "/mini" shows its query, "/frame-test" embeds a page of `frame_origin`
-    (or, with ?frame=same, of the site itself)."""
+    (or, with ?frame=same, of the site itself); "/no-content", "/download" and "/slow" are
+    addresses a navigation stays pending on."""
 
     name = "site"
 
@@ -78,6 +80,13 @@ class SiteStandIn(PageStandIn):
         self.route("GET", "/mini", lambda r: path_page("Stand-in mini", r))
         self.route("GET", "/account", self.account)
         self.route("GET", "/frame-test", self.frame_test)
+        # Addresses a navigation to which stays pending or never commits, leaving the page that
+        # started it running: no content, a download, and an answer after `slow_seconds`.
+        self.slow_seconds = 6.0
+        self.route("GET", "/no-content", lambda r: Response.empty(204))
+        self.route("GET", "/download", lambda r: Response(
+            200, b"x" * 1024, "application/octet-stream", {"Content-Disposition": "attachment; filename=x.bin"}))
+        self.route("GET", "/slow", self.slow)
 
     # The site's pages carry a back button, which the program hides on a fresh sign-in page.
     BACK = "<button data-area='Back'>Back</button>"
@@ -111,6 +120,10 @@ class SiteStandIn(PageStandIn):
         """The account host's sign-in page for a user who never signs in: reached under another
         host name than the site's, it loads itself again every second."""
         return path_page("Stand-in account", request, "<meta http-equiv='refresh' content='1'>")
+
+    def slow(self, request: Request) -> Response:
+        time.sleep(self.slow_seconds)
+        return path_page(self.title, request)
 
     def frame_test(self, request: Request) -> Response:
         """Embeds a page of the frame origin; with ?frame=same one of the site's own."""

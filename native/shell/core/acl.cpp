@@ -50,4 +50,17 @@ AccessDecision decide(const AccessTable& table, const AccessRequest& request) {
   return decision;
 }
 
+bool may_call_anything(const AccessTable& table, const AccessRequest& request) {
+  const std::optional<Address> address = request.local ? std::nullopt : address_of(request.url);
+  for (const auto& [key, grants] : table.allowed) {
+    if (table.denied.contains(key)) continue;
+    for (const ResolvedGrant& grant : grants) {
+      if (!origin_matches(grant.origin, request, address)) continue;
+      if (any_glob_matches(grant.webviews, request.webview) || any_glob_matches(grant.windows, request.window))
+        return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace shell

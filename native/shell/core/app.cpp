@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <variant>
 
 #include "page_scripts.h"
 
@@ -56,6 +57,34 @@ const std::string& dispatch_key() {
     return std::string(hex);
   }();
   return key;
+}
+
+constexpr int kMaxDepth = 128;
+constexpr std::size_t kMaxErrorText = 300;
+
+// The message's JSON, or what is wrong with it. Nothing nested deeper than kMaxDepth is built:
+// the parser's callback drops it as it is read.
+std::variant<Json, std::string> read_message(std::string_view text) {
+  // The parser would take a NUL for the end of the text.
+  if (text.find('\0') != std::string_view::npos) return std::string("malformed message: it holds a NUL character");
+  bool too_deep = false;
+  Json value;
+  try {
+    value = Json::parse(text, [&](int depth, Json::parse_event_t, Json&) {
+      if (depth > kMaxDepth) too_deep = true;
+      return !too_deep;
+    });
+  } catch (const Json::parse_error& e) {
+    if (too_deep) return "malformed message: nested deeper than " + std::to_string(kMaxDepth) + " levels";
+    std::string what = e.what();
+    if (const auto end = what.find("] "); what.starts_with("[json.exception.") && end != std::string::npos) {
+      what.erase(0, end + 2);
+    }
+    if (what.size() > kMaxErrorText) what = what.substr(0, kMaxErrorText) + "…";
+    return "malformed message: " + what;
+  }
+  if (too_deep) return "malformed message: nested deeper than " + std::to_string(kMaxDepth) + " levels";
+  return value;
 }
 
 }  // namespace
@@ -141,6 +170,17 @@ bool App::is_local_url(std::string_view url) const {
   return origin == origin_of(config_.dev_url);
 }
 
+bool App::is_local_document(std::string_view url, std::string_view origin) const {
+  // Spelled exactly: the engine gives "LOCALHOST" or "%6cocalhost" origins of their own, and
+  // the scheme serves neither.
+  std::vector<std::string> local{config_.local.origin()};
+  if (const auto dev = origin_of(config_.dev_url); dev && !config_.dev_url.empty()) local.push_back(dev->to_string());
+  if (std::find(local.begin(), local.end(), origin) == local.end()) return false;
+  if (!url.starts_with(origin)) return false;
+  const std::string_view rest = url.substr(origin.size());
+  return (rest.empty() || rest.front() == '/' || rest.front() == '?' || rest.front() == '#') && is_local_url(url);
+}
+
 std::string App::page_scripts_for(const WindowConfig& window) const {
   const Json meta = {{"currentWindow", {{"label", window.label}}}, {"currentWebview", {{"label", window.label}}}};
   const auto& sources = page_script_sources();
@@ -221,6 +261,7 @@ bool App::on_close_requested(const std::string& label) {
 void App::on_destroyed(const std::string& label) {
   std::erase_if(page_listeners_, [&](const PageListener& l) { return l.window == label; });
   std::erase_if(deferred_loads_, [&](const auto& d) { return d.first == label; });
+  in_flight_.erase(label);
   const WindowEvent event{WindowEventKind::Destroyed, label, nullptr, {}};
   for (auto& handler : window_handlers_) handler(event);
 }
@@ -274,17 +315,42 @@ void App::on_tray_activated(const std::string& tray_id) {
 // --- Command channel -------------------------------------------------------------------
 
 void App::dispatch(const Caller& from, std::string_view message, Responder respond) {
+  Caller caller = identify(from);
+  // Who may call is decided before the message is read: a page that may call nothing (a
+  // foreign page, a frame) costs no more than its refusal, whatever it sends.
+  if (!caller.main_frame) {
+    respond(Reply::error("Commands are not allowed from a frame inside the page"));
+    return;
+  }
+  const bool open_app_commands = !access_.check_app_commands && !commands_.names.empty();
+  if (!open_app_commands &&
+      !may_call_anything(access_, {{}, caller.window, caller.webview, caller.local, caller.url})) {
+    respond(Reply::error("Commands are not allowed by ACL from this page"));
+    return;
+  }
   if (message.size() > options_.max_message_bytes) {
     respond(Reply::error("message of " + std::to_string(message.size()) + " bytes is over the limit of " +
                          std::to_string(options_.max_message_bytes)));
     return;
   }
-  const Json parsed = Json::parse(message, nullptr, false);
-  if (parsed.is_discarded() || !parsed.is_object() || !parsed.contains("cmd") || !parsed["cmd"].is_string()) {
+  auto& in_flight = in_flight_[caller.webview];
+  if (!in_flight) in_flight = std::make_shared<std::atomic<std::size_t>>(0);
+  if (*in_flight >= options_.max_calls_in_flight) {
+    respond(Reply::error("too many calls are waiting for an answer"));
+    return;
+  }
+
+  auto read = read_message(message);
+  if (auto* error = std::get_if<std::string>(&read)) {
+    respond(Reply::error(std::move(*error)));
+    return;
+  }
+  Json& parsed = std::get<Json>(read);
+  if (!parsed.is_object() || !parsed.contains("cmd") || !parsed["cmd"].is_string()) {
     respond(Reply::error("malformed message: expected a JSON object with a command name"));
     return;
   }
-  const std::string command = parsed["cmd"].get<std::string>();
+  std::string command = parsed["cmd"].get<std::string>();
   Payload payload = Json::object();
   if (const auto it = parsed.find("bytes"); it != parsed.end()) {
     if (!it->is_string()) {
@@ -296,23 +362,32 @@ void App::dispatch(const Caller& from, std::string_view message, Responder respo
     payload = Bytes(data, data + length);
     g_free(data);
   } else if (const auto p = parsed.find("payload"); p != parsed.end()) {
-    payload = *p;
+    payload = std::move(*p);
   }
 
-  Caller caller = from;
-  caller.local = is_local_url(caller.url);
-  if (caller.webview.empty()) caller.webview = caller.window;
-  Invocation call(command, std::move(payload), std::move(caller), std::move(respond));
+  ++*in_flight;
+  Invocation call(std::move(command), std::move(payload), std::move(caller),
+                  [in_flight, respond = std::move(respond)](Reply reply) {
+                    --*in_flight;
+                    respond(std::move(reply));
+                  });
   run_command(call);
+}
+
+Caller App::identify(const Caller& from) const {
+  Caller caller = from;
+  if (caller.webview.empty()) caller.webview = caller.window;
+  caller.local = is_local_document(caller.url, caller.origin);
+  // Remote grants go by the address, which stands for the document only where the document's
+  // own origin agrees with it.
+  const auto address = address_of(caller.url);
+  if (!caller.local && (!address || address->origin.to_string() != caller.origin)) caller.url.clear();
+  return caller;
 }
 
 void App::run_command(Invocation& call) {
   const std::string& key = call.command();
   const Caller& caller = call.caller();
-  if (!caller.main_frame) {
-    call.reject("Command " + key + " not allowed from a frame inside the page");
-    return;
-  }
 
   const PluginCommandFn* plugin_command = nullptr;
   bool event_command = false;

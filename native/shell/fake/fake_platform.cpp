@@ -226,15 +226,24 @@ std::vector<std::string> FakePlatform::log_lines(const std::string& prefix) cons
 }
 
 std::optional<Reply> FakePlatform::send(const std::string& label, const std::string& message,
-                                        std::optional<std::string> url, bool main_frame) {
-  return *send_later(label, message, std::move(url), main_frame);
+                                        std::optional<std::string> url, bool main_frame,
+                                        std::optional<std::string> origin) {
+  return *send_later(label, message, std::move(url), main_frame, std::move(origin));
 }
 
 std::shared_ptr<std::optional<Reply>> FakePlatform::send_later(const std::string& label, const std::string& message,
-                                                               std::optional<std::string> url, bool main_frame) {
+                                                               std::optional<std::string> url, bool main_frame,
+                                                               std::optional<std::string> origin) {
   auto answer = std::make_shared<std::optional<Reply>>();
   const auto it = windows_.find(label);
-  Caller caller{label, label, url.value_or(it == windows_.end() ? std::string() : it->second.url), main_frame, false};
+  Caller caller{label,      label, url.value_or(it == windows_.end() ? std::string() : it->second.url),
+                main_frame, false, {}};
+  if (origin) {
+    caller.origin = *origin;
+  } else {
+    const auto authority = caller.url.find("://");
+    caller.origin = authority == std::string::npos ? "null" : caller.url.substr(0, caller.url.find('/', authority + 3));
+  }
   if (events_) events_->on_message(caller, message, [answer](Reply r) { *answer = std::move(r); });
   drain();
   return answer;

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "backend.h"
 #include "shell/json.h"
@@ -24,16 +25,21 @@ gboolean on_user_message(WebKitWebView*, WebKitUserMessage* message, NativeWindo
     g_object_unref(message);
   };
   g_object_ref(message);
-  if (!params || !g_variant_is_of_type(params, G_VARIANT_TYPE("(sbs)")) || !self->events) {
+  if (!params || !g_variant_is_of_type(params, G_VARIANT_TYPE("(ssbay)")) || !self->events) {
     reply(Reply::error("malformed message"));
     return TRUE;
   }
+  const char* origin = nullptr;
   const char* uri = nullptr;
   gboolean main_frame = FALSE;
-  const char* text = nullptr;
-  g_variant_get(params, "(&sb&s)", &uri, &main_frame, &text);
-  Caller caller{w->label, w->label, uri, main_frame != FALSE, false};
-  self->events->on_message(caller, text, [reply](Reply r) {
+  GVariant* body = nullptr;
+  g_variant_get(params, "(&s&sb@ay)", &origin, &uri, &main_frame, &body);
+  gsize length = 0;
+  const auto* bytes = static_cast<const char*>(g_variant_get_fixed_array(body, &length, 1));
+  std::string text(bytes ? bytes : "", length);
+  g_variant_unref(body);
+  Caller caller{w->label, w->label, uri, main_frame != FALSE, false, origin};
+  self->events->on_message(caller, std::move(text), [reply](Reply r) {
     if (on_main_thread()) {
       reply(r);
     } else {

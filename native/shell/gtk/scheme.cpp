@@ -22,7 +22,12 @@ void fail(WebKitURISchemeRequest* request, int code, const char* why) {
 void on_scheme_request(WebKitURISchemeRequest* request, gpointer data) {
   auto* self = static_cast<GtkBackend*>(data);
   const char* method = webkit_uri_scheme_request_get_http_method(request);
-  GUri* uri = g_uri_parse(webkit_uri_scheme_request_get_uri(request), G_URI_FLAGS_NONE, nullptr);
+  const std::string address = webkit_uri_scheme_request_get_uri(request);
+  // The host as written, not as decoded or lower-cased: another spelling is another origin.
+  const std::string origin = self->options.local.origin();
+  const bool ours = address.starts_with(origin) &&
+                    (address.size() == origin.size() || std::strchr("/?#", address[origin.size()]) != nullptr);
+  GUri* uri = ours ? g_uri_parse(address.c_str(), G_URI_FLAGS_NONE, nullptr) : nullptr;
   if (!uri || g_strcmp0(g_uri_get_host(uri), self->options.local.host.c_str()) != 0 || g_uri_get_port(uri) != -1) {
     fail(request, 404, "no such page");
   } else if (method && std::strcmp(method, "GET") != 0 && std::strcmp(method, "HEAD") != 0) {

@@ -132,23 +132,31 @@ TEST_F(AppTest, ChecksInOrderFrameThenNameThenAccessThenHandler) {
   const std::vector<ChannelCase> cases = {
       {"allowed local call", call("hello").dump(), local, true, true, "hi"},
       {"allowed remote call", call("hello").dump(), std::string(kSite) + "/x", true, true, "hi"},
-      {"subframe", call("hello").dump(), local, false, false, "Command hello not allowed from a frame inside the page"},
-      {"unknown before access", call("no_such").dump(), "https://evil.example/", true, false,
-       "Command no_such not found"},
+      // Decided before the message is read.
+      {"subframe", call("hello").dump(), local, false, false, "Commands are not allowed from a frame inside the page"},
+      {"a caller with no grant at all", call("no_such").dump(), "https://evil.example/", true, false,
+       "Commands are not allowed by ACL from this page"},
       {"case differs", call("Hello").dump(), local, true, false, "Command Hello not found"},
       {"trailing blank", call("hello ").dump(), local, true, false, "Command hello  not found"},
       {"unknown plugin command", call("plugin:echo|nope").dump(), local, true, false,
        "Command plugin:echo|nope not found"},
       {"foreign origin", call("hello").dump(), "https://evil.example/", true, false,
-       "Command hello not allowed by ACL"},
+       "Commands are not allowed by ACL from this page"},
       {"look-alike of the local origin", call("hello").dump(), "app://localhost.evil/", true, false,
-       "Command hello not allowed by ACL"},
+       "Commands are not allowed by ACL from this page"},
       {"local scheme on another port", call("hello").dump(), "app://localhost:8080/", true, false,
-       "Command hello not allowed by ACL"},
+       "Commands are not allowed by ACL from this page"},
+      // The engine keeps these spellings apart from the local origin.
+      {"local host in capitals", call("hello").dump(), "app://LOCALHOST/start", true, false,
+       "Commands are not allowed by ACL from this page"},
+      {"local host percent-encoded", call("hello").dump(), "app://%6cocalhost/start", true, false,
+       "Commands are not allowed by ACL from this page"},
       {"denied wins", call("plugin:echo|say").dump(), local, true, false, "Command plugin:echo|say not allowed by ACL"},
       {"plugin command", call("plugin:echo|back", {{"a", 1}}).dump(), local, true, true, Json{{"a", 1}}},
       {"handler throws", call("fail").dump(), local, true, false, "Command fail failed: boom"},
-      {"not json", "{nope", local, true, false, "malformed message: expected a JSON object with a command name"},
+      {"not json", "{nope", local, true, false,
+       "malformed message: parse error at line 1, column 3: syntax error while parsing object key - invalid literal; "
+       "last read: '{no'; expected string literal"},
       {"no command", R"({"payload":{}})", local, true, false,
        "malformed message: expected a JSON object with a command name"},
       {"command not a string", R"({"cmd":5})", local, true, false,
@@ -166,7 +174,7 @@ TEST_F(AppTest, AWindowOutsideTheGrantIsRefused) {
   app.run();
   const auto reply = send("info", call("hello").dump(), "app://localhost/info");
   ASSERT_TRUE(reply);
-  EXPECT_EQ(reply->value, "Command hello not allowed by ACL");
+  EXPECT_EQ(reply->value, "Commands are not allowed by ACL from this page");
   EXPECT_TRUE(calls.empty());
 }
 
@@ -178,6 +186,35 @@ TEST_F(AppTest, TheCallerIsTheNativeSidesNotThePagesClaim) {
   EXPECT_TRUE(calls.empty());
   send("start", call("hello").dump(), "app://localhost/");
   EXPECT_EQ(calls, std::vector<std::string>{"hello from start local"});
+}
+
+TEST_F(AppTest, TheCallerIsTheDocumentsOwnOriginNotItsFramesAddress) {
+  app.run();
+  const std::string site = std::string(kSite) + "/x";
+  struct Case {
+    const char* name;
+    std::string url;
+    std::string origin;
+  };
+  // The address is the frame's (the next page's while a navigation is pending, or the one
+  // that failed); the origin is the document's.
+  const std::vector<Case> refused = {
+      {"foreign document, frame on its way to the site", site, "https://evil.example"},
+      {"foreign document, frame on its way to a local page", "app://localhost/start", "https://evil.example"},
+      {"error page of a site address", site, "null"},
+      {"error page of a local address", "app://localhost/start", "null"},
+      {"blank document of the site", "about:blank", kSite},
+      {"no origin given", site, ""},
+  };
+  for (const auto& c : refused) {
+    const auto reply = platform.send("start", call("hello").dump(), c.url, true, c.origin);
+    ASSERT_TRUE(reply) << c.name;
+    EXPECT_FALSE(reply->ok) << c.name;
+  }
+  EXPECT_TRUE(calls.empty());
+  platform.send("start", call("hello").dump(), site, true, kSite);
+  platform.send("start", call("hello").dump(), "app://localhost/start", true, "app://localhost");
+  EXPECT_EQ(calls, (std::vector<std::string>{"hello from start remote", "hello from start local"}));
 }
 
 TEST(AppDevelopmentServer, CountsAsLocalOnlyAtItsExactOrigin) {

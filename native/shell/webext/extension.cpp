@@ -1,6 +1,9 @@
 // Runs inside every web process. It gives each frame's document a postMessage function that
-// carries the call to the native side together with that frame's address and whether it is
-// the top frame: facts a page cannot forge, since a foreign frame only reaches its own copy.
+// carries the call to the native side together with the calling document's own origin and
+// address and whether its frame is the top frame: facts a page cannot forge. They are read in
+// a script world of our own, where no page script runs, and only while the document that got
+// the function is the one its frame shows: a frame's address can already be the next page's
+// while the old document still runs.
 
 #include <webkit2/webkit-web-extension.h>
 
@@ -8,11 +11,14 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <utility>
 
 namespace {
 
 constexpr const char* kInvoke = "shell:invoke";
 constexpr gsize kMaxMessage = 64u << 20;
+// Calls of one page not yet answered; beyond, refused here without troubling the application.
+constexpr unsigned kMaxInFlight = 256;
 
 struct FrameBinding {
   WebKitFrame* frame;  // referenced: the binding may outlive the document
@@ -22,9 +28,12 @@ struct FrameBinding {
 struct PendingCall {
   JSCValue* callback;  // referenced, may be null
   JSCContext* context;
+  guint64 page_id;
 };
 
 WebKitWebExtension* g_extension = nullptr;
+WebKitScriptWorld* g_own_world = nullptr;  // where the caller's origin is read
+std::map<guint64, unsigned> g_in_flight;   // by page
 
 // User agents WebKit's settings refuse (a comma in a product token, say): the UI process sets
 // a near form and hands us the exact text, which requests and scripts get instead.
@@ -47,7 +56,9 @@ void on_page_created(WebKitWebExtension*, WebKitWebPage* page, gpointer) {
   if (!g_user_agents.empty()) g_signal_connect(page, "send-request", G_CALLBACK(on_send_request), nullptr);
 }
 
-char* user_agent_getter(gpointer data) { return g_strdup(static_cast<const char*>(data)); }
+char* user_agent_getter(gpointer data) {
+  return g_strdup(static_cast<const char*>(data));
+}
 
 // Before the document's own scripts: navigator.userAgent agrees with the request header.
 void define_user_agent(JSCContext* context, const char* agent) {
@@ -90,8 +101,7 @@ std::string json_text(const char* text) {
 void on_reply(GObject* source, GAsyncResult* result, gpointer data) {
   auto* call = static_cast<PendingCall*>(data);
   GError* error = nullptr;
-  WebKitUserMessage* reply =
-      webkit_web_page_send_message_to_view_finish(WEBKIT_WEB_PAGE(source), result, &error);
+  WebKitUserMessage* reply = webkit_web_page_send_message_to_view_finish(WEBKIT_WEB_PAGE(source), result, &error);
   if (reply) {
     GVariant* params = webkit_user_message_get_parameters(reply);
     gboolean ok = FALSE;
@@ -108,9 +118,32 @@ void on_reply(GObject* source, GAsyncResult* result, gpointer data) {
     answer(call->callback, false, json_text(message.c_str()).c_str());
   }
   g_clear_error(&error);
+  if (auto it = g_in_flight.find(call->page_id); it != g_in_flight.end() && --it->second == 0) g_in_flight.erase(it);
   if (call->callback) g_object_unref(call->callback);
   g_object_unref(call->context);
   delete call;
+}
+
+std::string string_value(JSCValue* value) {
+  if (!value || !jsc_value_is_string(value)) return {};
+  char* text = jsc_value_to_string(value);
+  std::string out = text ? text : "";
+  g_free(text);
+  return out;
+}
+
+// The frame's document's origin ("null" when opaque) and address, as our own world sees them.
+std::pair<std::string, std::string> document_of(WebKitFrame* frame) {
+  JSCContext* own = webkit_frame_get_js_context_for_script_world(frame, g_own_world);
+  if (!own) return {"null", ""};
+  JSCValue* origin = jsc_context_get_value(own, "origin");
+  JSCValue* url = jsc_context_evaluate(own, "document.URL", -1);
+  std::pair<std::string, std::string> out{string_value(origin), string_value(url)};
+  if (url) g_object_unref(url);
+  if (origin) g_object_unref(origin);
+  g_object_unref(own);
+  if (out.first.empty()) out.first = "null";
+  return out;
 }
 
 void post_message(JSCValue* message, JSCValue* callback, gpointer data) {
@@ -122,18 +155,29 @@ void post_message(JSCValue* message, JSCValue* callback, gpointer data) {
   };
   if (!message || !jsc_value_is_string(message)) return fail("a message must be a string");
   WebKitWebPage* page = webkit_web_extension_get_page(g_extension, binding->page_id);
-  const char* uri = webkit_frame_get_uri(binding->frame);
-  if (!page || !uri) return fail("this document is no longer shown");
+  if (!page) return fail("this document is no longer shown");
+  // The function belongs to one document; called after its frame moved on to another (by a
+  // window that kept it), it speaks for nobody.
+  JSCContext* shown = webkit_frame_get_js_context(binding->frame);
+  const bool current = shown == jsc_value_get_context(message);
+  if (shown) g_object_unref(shown);
+  if (!current) return fail("this document is no longer shown");
+  if (g_in_flight[binding->page_id] >= kMaxInFlight) return fail("too many calls are waiting for an answer");
 
-  char* text = jsc_value_to_string(message);
-  const gsize length = strlen(text);
-  if (length > kMaxMessage) {
-    g_free(text);
+  // With its length: a NUL in the text is the application's to refuse, not an end.
+  GBytes* text = jsc_value_to_string_as_bytes(message);
+  if (!text) return fail("a message must be a string");
+  if (g_bytes_get_size(text) > kMaxMessage) {
+    g_bytes_unref(text);
     return fail("the message is too large");
   }
-  GVariant* params = g_variant_new("(sbs)", uri, webkit_frame_is_main_frame(binding->frame), text);
-  g_free(text);
-  auto* call = new PendingCall{cb, JSC_CONTEXT(g_object_ref(jsc_value_get_context(message)))};
+  const auto [origin, url] = document_of(binding->frame);
+  GVariant* body = g_variant_new_from_bytes(G_VARIANT_TYPE_BYTESTRING, text, TRUE);
+  g_bytes_unref(text);
+  GVariant* params =
+      g_variant_new("(ssb@ay)", origin.c_str(), url.c_str(), webkit_frame_is_main_frame(binding->frame), body);
+  ++g_in_flight[binding->page_id];
+  auto* call = new PendingCall{cb, JSC_CONTEXT(g_object_ref(jsc_value_get_context(message))), binding->page_id};
   webkit_web_page_send_message_to_view(page, webkit_user_message_new(kInvoke, params), nullptr, on_reply, call);
 }
 
@@ -164,8 +208,9 @@ void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, Web
 }  // namespace
 
 extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize_with_user_data(WebKitWebExtension* extension,
-                                                                              const GVariant* data) {
+                                                                               const GVariant* data) {
   g_extension = extension;
+  g_own_world = webkit_script_world_new();
   auto* variant = const_cast<GVariant*>(data);
   if (variant && g_variant_is_of_type(variant, G_VARIANT_TYPE("a{ss}"))) {
     GVariantIter iter;

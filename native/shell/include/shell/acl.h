@@ -62,4 +62,8 @@ struct AccessDecision {
 // match the caller's; none: refused, some: allowed with their scopes.
 AccessDecision decide(const AccessTable& table, const AccessRequest& request);
 
+// Whether the caller could be granted any command at all (the request's key is not looked at):
+// a caller that cannot is refused before its message is read.
+bool may_call_anything(const AccessTable& table, const AccessRequest& request);
+
 }  // namespace shell

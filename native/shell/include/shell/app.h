@@ -1,6 +1,8 @@
 #pragma once
 
+#include <atomic>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -70,6 +72,8 @@ struct CommandHandler {
 
 struct AppOptions {
   std::size_t max_message_bytes = 64u << 20;
+  // Calls of one web view not yet answered; beyond, a call is refused at once.
+  std::size_t max_calls_in_flight = 256;
 };
 
 // The application object: declared windows, the command channel with its access check, the
@@ -113,6 +117,9 @@ public:
   // Absolute address of a page of the embedded user interface.
   std::string local_url(std::string_view path) const;
   bool is_local_url(std::string_view url) const;
+  // A document at `url` whose own origin is `origin`: one of the embedded pages' origins,
+  // spelled exactly as they are served.
+  bool is_local_document(std::string_view url, std::string_view origin) const;
 
   // Event bus. Native listeners hear every event; `target` limits one to events for a window.
   ListenerId listen(std::string name, EventHandler handler, std::optional<std::string> target = {});
@@ -144,6 +151,7 @@ private:
   bool ask_exit_handlers(int code, ExitOrigin origin);
   WindowSpec spec_for(const WindowConfig& window) const;
   std::string page_scripts_for(const WindowConfig& window) const;
+  Caller identify(const Caller& from) const;
   void run_command(Invocation& call);
   void serve_event_plugin(Invocation& call, const std::string& command);
   void deliver(const Event& event);
@@ -164,6 +172,8 @@ private:
   std::vector<PageListener> page_listeners_;
   std::vector<NativeListener> native_listeners_;
   std::vector<std::pair<std::string, std::string>> deferred_loads_;  // label, address
+  // Per web view; answers may come from other threads.
+  std::map<std::string, std::shared_ptr<std::atomic<std::size_t>>> in_flight_;
   ListenerId next_listener_ = 1;
   bool ready_ = false;
 };

@@ -17,7 +17,11 @@ struct Caller {
   std::string webview;  // label of the calling web view (the window's own unless set apart)
   std::string url;      // address of the calling frame's document
   bool main_frame = false;
-  bool local = false;   // the frame's origin is the embedded pages' origin
+  bool local = false;  // the frame's origin is the embedded pages' origin
+  // The calling document's own origin, as the engine serialises it ("null" when opaque). The
+  // address counts only when it agrees: an error page or a document whose frame is on its way
+  // elsewhere has an address that is not its own.
+  std::string origin;
 };
 
 using Bytes = std::vector<std::uint8_t>;
