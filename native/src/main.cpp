@@ -36,6 +36,8 @@
 #include "app/store.h"
 #include "windows/theme.h"
 #include "app/utils.h"
+#include "website_translation/scroll_following.h"
+#include "website_translation/website_translation.h"
 #include "windows/webview_window.h"
 #include "shell/app.h"
 #include "shell/gtk_platform.h"
@@ -123,7 +125,7 @@ std::vector<ListenerEntry> listener_table(shell::App& app) {
   return {
       {"deep-link://new-url", [&app](const shell::Event& e) { zarevo::on_deep_link(app, e); }},
       {"onLoginChanged", [&app](const shell::Event& e) { zarevo::on_login_changed(app, e, zarevo::listener_menu_hooks()); }},
-      {"scroll", {}},  // on_scroll
+      {"scroll", [&app](const shell::Event& e) { zarevo::on_scroll(app, e); }},
       {"onNavigationChanged", [&app](const shell::Event& e) { zarevo::on_navigation_changed(app, e, zarevo::listener_menu_hooks()); }},
   };
 }
@@ -358,6 +360,7 @@ int main(int argc, char** argv) {
   zarevo::fill_autostart_commands(commands, app, zarevo::autostart_entry());
   zarevo::fill_shortcut_commands(commands, app);
   zarevo::fill_menu_commands(commands, app);
+  zarevo::fill_website_translation(commands, app);
   app.set_command_handler(zarevo::command_handler(commands));
   app.set_setup(app_setup_hook);
   zarevo::install_event_handlers(
