@@ -1,6 +1,6 @@
 // A view that shows pages from elsewhere and must keep them in its window: it follows links
-// to http and https addresses only, and a new window a page asks for becomes a navigation
-// of the view itself when the user asked for it, or nothing.
+// to http and https addresses only, and a new window a page asks for (a link with a target,
+// window.open) becomes a navigation of the view itself when the user asked for it, or nothing.
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
@@ -58,10 +58,20 @@ gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision, W
   return TRUE;
 }
 
+// window.open asks for no policy decision, only for a view: the page the user asked for opens
+// here, and no view is given.
+GtkWidget* on_create(WebKitWebView* view, WebKitNavigationAction* action, NativeWindow*) {
+  if (on_the_web(request_uri(action)) && webkit_navigation_action_is_user_gesture(action)) {
+    webkit_web_view_load_request(view, webkit_navigation_action_get_request(action));
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 void keep_view_on_the_web(NativeWindow* window) {
   g_signal_connect(window->view, "decide-policy", G_CALLBACK(on_decide_policy), window);
+  g_signal_connect(window->view, "create", G_CALLBACK(on_create), window);
 }
 
 }  // namespace shell
