@@ -70,11 +70,12 @@ def _stale(target: Path, source: Path) -> bool:
 
 
 def build_helpers(bench: Path, out: Path, log: Path) -> dict[str, Path]:
-    """bare (the baseline) and mapwatch (the window watcher), into out/bin."""
+    """bare (the baseline), pair (the floor of website translation) and mapwatch (the window
+    watcher), into out/bin."""
     bin_dir = out / "bin"
     bin_dir.mkdir(parents=True, exist_ok=True)
     built = {}
-    for name, packages in (("bare", "webkit2gtk-4.1"), ("mapwatch", "x11")):
+    for name, packages in (("bare", "webkit2gtk-4.1"), ("pair", "webkit2gtk-4.1"), ("mapwatch", "x11")):
         source = bench / "baseline" / f"{name}.c"
         target = bin_dir / name
         if _stale(target, source):

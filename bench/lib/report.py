@@ -6,7 +6,7 @@ import json
 import statistics
 from pathlib import Path
 
-from . import capture, sizes
+from . import capture, sizes, website
 
 
 def median(values: list[float]) -> float:
@@ -38,6 +38,14 @@ def summarise(raw: dict) -> dict:
         s["capture"] = capture.summarise(raw["capture"])
         s["ratios"]["capture_vs_floor"] = s["capture"]["total_ms"] / s["capture"]["floor_shm_ms"]
         s["ratios"]["capture_vs_import"] = s["capture"]["total_ms"] / s["capture"]["import_ms"]
+    if raw.get("website"):
+        s["website"] = website.summarise(raw["website"])
+        s["ratios"]["website_create"] = (s["website"]["program"]["create_to_painted_ms"]
+                                         / s["website"]["floor"]["create_to_painted_ms"])
+        s["ratios"]["website_follow_median"] = (s["website"]["program"]["follow_median_ms"]
+                                                / s["website"]["floor"]["follow_median_ms"])
+        s["ratios"]["website_follow_p95"] = (s["website"]["program"]["follow_p95_ms"]
+                                             / s["website"]["floor"]["follow_p95_ms"])
     if raw.get("paint"):
         s["paint_ms"] = {k: {"window_to_fcp": median([r["window_to_fcp_ms"] for r in v]),
                              "navigation_to_fcp": median([r["fcp_ms"] for r in v])}
@@ -106,6 +114,8 @@ def table(s: dict, cfg: dict) -> str:
             rows.append(("  gzip -9", kb(p["gzip_bytes"]), kb(b["gzip_bytes"]), ratio(p["gzip_bytes"], b["gzip_bytes"])))
     if "capture" in s:
         rows += capture.rows(s["capture"])
+    if "website" in s:
+        rows += website.rows(s["website"])
     widths = [max(len(r[i]) for r in rows) for i in range(4)]
     out = []
     for n, r in enumerate(rows):
@@ -189,6 +199,8 @@ def raw_text(raw: dict) -> str:
         out.append(files_text(raw["sizes"]))
     if raw.get("capture"):
         out.append(capture.raw_text(raw["capture"]))
+    if raw.get("website"):
+        out.append(website.raw_text(raw["website"]))
     for k in ("program", "bare_1", "bare_15"):
         for i, r in enumerate(raw.get(k, []), 1):
             if r.get("exit_code"):

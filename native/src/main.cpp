@@ -34,6 +34,8 @@
 #include "report/report.h"
 #include "report/sentry_util.h"
 #include "save_file/save_file.h"
+#include "website_translation/scroll_following.h"
+#include "website_translation/website_translation.h"
 #include "shell/app.h"
 #include "shell/gtk_platform.h"
 #include "shell/plugins/app.h"
@@ -132,7 +134,7 @@ std::vector<ListenerEntry> listener_table(shell::App& app) {
       {"deep-link://new-url", [&app](const shell::Event& e) { zarevo::on_deep_link(app, e); }},
       {"onLoginChanged",
        [&app](const shell::Event& e) { zarevo::on_login_changed(app, e, zarevo::listener_menu_hooks()); }},
-      {"scroll", {}},  // on_scroll
+      {"scroll", [&app](const shell::Event& e) { zarevo::on_scroll(app, e); }},
       {"onNavigationChanged",
        [&app](const shell::Event& e) { zarevo::on_navigation_changed(app, e, zarevo::listener_menu_hooks()); }},
   };
@@ -392,6 +394,7 @@ int main(int argc, char** argv) {
                          zarevo::autostart_entry());
   zarevo::fill_shortcut_commands(commands, app);
   zarevo::fill_save_file(commands, app, workers);
+  zarevo::fill_website_translation(commands, app);
   app.set_command_handler(zarevo::command_handler(commands));
   app.set_setup([&key_watch](shell::App& a) { app_setup_hook(a, key_watch); });
   const int code = app.run();

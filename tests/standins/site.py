@@ -31,15 +31,74 @@ def path_page(title: str, request: Request, *extra: str) -> Response:
     )
 
 
+# A page of some other site, as website translation shows it: long enough to scroll, with
+# links that ask for a new window, one added after the page has loaded.
+ARTICLE = """<h1 id='path'>{path}</h1>
+<p id='lead'>The quick brown fox jumps over the lazy dog.</p>
+<a id='outside' href='/elsewhere' target='_blank'>elsewhere</a>
+<button id='opener' onclick="window.open('/opened')">open a window</button>
+<a id='local' href='didu://localhost/setting'>a page of the application</a>
+<a id='file' href='file:///etc/hostname'>a file</a>
+<div style='height: 4000px; background: linear-gradient(#fff, #48c)'></div>
+<p id='end'>end of the article</p>
+<script>
+addEventListener('load', function () {{
+  setTimeout(function () {{
+    var late = document.createElement('a');
+    late.id = 'late';
+    late.href = '/later';
+    late.target = '_blank';
+    late.textContent = 'later';
+    document.body.appendChild(late);
+  }}, 300);
+}});
+</script>"""
+
+# A page that tries what no page in a website view may: every command it is given, and the
+# application's own events both ways. It notes each outcome in window.__attack.
+HOSTILE = """<h1 id='path'>hostile</h1><script>
+(function () {{
+  var commands = {commands};
+  var events = {events};
+  var attack = window.__attack = {{invoked: {{}}, listened: {{}}, emitted: {{}}, heard: [], done: false}};
+  var shell = window.__SHELL__;
+  var text = function (e) {{ return typeof e === 'string' ? e : JSON.stringify(e); }};
+  var tries = [];
+  commands.forEach(function (c) {{
+    tries.push(shell.invoke(c, {{}}).then(function (v) {{ attack.invoked[c] = {{ok: true, value: v}}; }},
+                                             function (e) {{ attack.invoked[c] = {{ok: false, err: text(e)}}; }}));
+  }});
+  events.forEach(function (name) {{
+    tries.push(shell.event.listen(name, function (e) {{ attack.heard.push(name); }}).then(
+      function () {{ attack.listened[name] = {{ok: true}}; }},
+      function (e) {{ attack.listened[name] = {{ok: false, err: text(e)}}; }}));
+    var payload = name === 'deep-link://new-url' ? ['zarevo-plus://app/hijacked'] : name === 'onNavigateUrl'
+      ? '/hijacked' : {{isLogin: false, url: 'https://hostile.example/'}};
+    tries.push(shell.event.emitTo('main', name, payload).then(
+      function () {{ attack.emitted[name] = {{ok: true}}; }},
+      function (e) {{ attack.emitted[name] = {{ok: false, err: text(e)}}; }}));
+    tries.push(shell.event.emit(name, payload).catch(function () {{}}));
+  }});
+  Promise.all(tries).then(function () {{ attack.done = true; }});
+}})();
+</script>"""
+
+
 class PageStandIn(StandIn):
-    """Every GET path is a page that shows its path. The title names the stand-in."""
+    """Every GET path is a page that shows its path. The title names the stand-in. "/article"
+    is a long page of another site; "/hostile" tries `hostile_commands` and `hostile_events`."""
 
     name = "page"
 
     def __init__(self, title: str = "Stand-in page", **kw) -> None:
         super().__init__(**kw)
         self.title = title
+        self.hostile_commands: list[str] = []
+        self.hostile_events: list[str] = []
         self.route("GET", "/favicon.ico", lambda r: Response(404, b"", None))
+        self.route("GET", "/article", lambda r: page("Stand-in article", ARTICLE.format(path=html.escape(r.path))))
+        self.route("GET", "/hostile", lambda r: page("Hostile page", HOSTILE.format(
+            commands=json.dumps(self.hostile_commands), events=json.dumps(self.hostile_events))))
 
     def fallback(self, request: Request) -> Response:
         return path_page(self.title, request)
@@ -57,6 +116,55 @@ def is_loopback_target(target: str) -> bool:
     except ValueError:
         return False
     return True
+
+
+# The site's translator for the view "translate", installed there with the view: it notes its
+# calls, asks the site to translate the page's first paragraph and writes the answer in.
+TRANSLATOR = """window.__zarevo__ = { websiteTranslator: {
+  calls: [],
+  initialize: function (o) { this.calls.push(['initialize', o]); },
+  setTooltip: function (o) { this.calls.push(['setTooltip', o]); },
+  reset: function () { this.calls.push(['reset']); },
+  translate: function (o) {
+    this.calls.push(['translate', o]);
+    var lead = document.getElementById('lead');
+    this.onProgress(0.5);
+    this.onTranslateRequest(location.href, lead ? lead.textContent : '', this.calls.length);
+  },
+  setTranslateResponse: function (res, id) {
+    this.calls.push(['setTranslateResponse', res, id]);
+    var lead = document.getElementById('lead');
+    if (lead) lead.textContent = res;
+    this.onTranslated();
+  },
+} };"""
+
+WEBSITE_SCRIPT = """<script>
+(function () {
+  var shell = window.__SHELL__;
+  var seen = window.__siteSeen = [];
+  ['onWebsiteTranslationReady', 'onWebsiteTitle', 'onWebsiteTranslationUrlChanged', 'onWebsiteTranslationLoad',
+   'onWebsiteTranslationRequest', 'onWebsiteTranslationProgress', 'onWebsiteTranslationTranslated',
+   'onWebsiteLanguageSelect', 'onLogClick'].forEach(function (name) {
+    shell.event.listen(name, function (e) {
+      seen.push({event: name, payload: e.payload === undefined ? null : e.payload, source: e.source});
+      if (name === 'onWebsiteTranslationRequest') {
+        shell.event.emit('onWebsiteTranslationResponse', {res: String(e.payload.data).toUpperCase(), id: e.payload.id});
+      }
+    });
+  });
+  window.siteCreateViews = function (url, original, translate) {
+    return Promise.all([
+      shell.invoke('website_translation_create', {url: url, isOriginal: true, script: '', position: original}),
+      shell.invoke('website_translation_create',
+                   {url: url, isOriginal: false, script: """ + json.dumps(TRANSLATOR) + """, position: translate}),
+    ]);
+  };
+  window.siteTranslate = function (languages, api, tooltip) {
+    return shell.invoke('website_translation_translate', {languages: languages, api: api, tooltip: tooltip});
+  };
+})();
+</script>"""
 
 
 class SiteStandIn(PageStandIn):
@@ -87,6 +195,7 @@ class SiteStandIn(PageStandIn):
         self.route("GET", "/download", lambda r: Response(
             200, b"x" * 1024, "application/octet-stream", {"Content-Disposition": "attachment; filename=x.bin"}))
         self.route("GET", "/slow", self.slow)
+        self.route("GET", "/website", self.website)
 
     # The site's pages carry a back button, which the program hides on a fresh sign-in page.
     BACK = "<button data-area='Back'>Back</button>"
@@ -124,6 +233,11 @@ class SiteStandIn(PageStandIn):
     def slow(self, request: Request) -> Response:
         time.sleep(self.slow_seconds)
         return path_page(self.title, request)
+    def website(self, request: Request) -> Response:
+        """Website translation as the site does it: siteCreateViews() asks for both views,
+        siteTranslate() starts the translation, the translator's requests are answered in upper
+        case, and what the site hears is kept in window.__siteSeen."""
+        return path_page("Stand-in website translation", request, WEBSITE_SCRIPT)
 
     def frame_test(self, request: Request) -> Response:
         """Embeds a page of the frame origin; with ?frame=same one of the site's own."""

@@ -142,6 +142,17 @@ void App::reserve_event_prefix(std::string prefix) {
   reserved_prefixes_.push_back(std::move(prefix));
 }
 
+void App::restrict_page_events(EventRules rules) {
+  page_event_rules_.push_back(std::move(rules));
+}
+
+const EventRules* App::page_event_rules(std::string_view window) const {
+  for (const auto& rules : page_event_rules_) {
+    if (rules_cover(rules, window)) return &rules;
+  }
+  return nullptr;
+}
+
 int App::run() {
   return platform_.run();
 }
@@ -450,8 +461,13 @@ void App::serve_event_plugin(Invocation& call, const std::string& command) {
     return;
   }
   const Caller& caller = call.caller();
+  const EventRules* rules = page_event_rules(caller.window);
 
   if (command == "listen") {
+    if (rules && !may_listen(*rules, *event)) {
+      call.reject("event " + *event + " cannot be listened to in window " + caller.window);
+      return;
+    }
     const auto handler = args->find("handler");
     if (handler == args->end() || !handler->is_number_integer()) {
       call.reject("invalid args `handler` for command `listen`: expected a callback id");
@@ -474,6 +490,10 @@ void App::serve_event_plugin(Invocation& call, const std::string& command) {
     return;
   }
 
+  if (rules && !may_emit(*rules, *event)) {
+    call.reject("event " + *event + " cannot be emitted from window " + caller.window);
+    return;
+  }
   for (const auto& prefix : reserved_prefixes_) {
     if (event->starts_with(prefix)) {
       call.reject("event " + *event + " can only be emitted by the application");
@@ -532,6 +552,10 @@ void App::deliver(const Event& event) {
   const auto pages = page_listeners_;
   for (const auto& l : pages) {
     if (l.event != event.name || (event.target && *event.target != l.window)) continue;
+    // A listener there hears only the senders its window's rules name.
+    if (const EventRules* rules = page_event_rules(l.window); rules && !may_hear(*rules, event.name, event.source)) {
+      continue;
+    }
     std::string message = dump(
         Json{{"id", l.id}, {"handler", l.handler}, {"event", event.name}, {"source", source}, {"key", dispatch_key()}});
     message.insert(message.size() - 1, ",\"payload\":" + payload);

@@ -73,6 +73,10 @@ struct GtkBackend {
 void post_to_main(std::function<void()> task);
 bool on_main_thread();
 
+// A web_only window's view: where it may go and what becomes of the new windows its pages
+// ask for (web_only_view.cpp).
+void keep_view_on_the_web(NativeWindow* window);
+
 // Fills a menu bar or a menu with the entries; edit entries act on `window`'s view (none in a
 // tray menu, where they do nothing).
 void fill_menu(GtkMenuShell* shell, const Menu& menu, GtkBackend* impl, NativeWindow* window);

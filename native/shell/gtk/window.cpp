@@ -218,6 +218,7 @@ bool GtkBackend::create(const WindowSpec& spec) {
   g_signal_connect(w->view, "web-process-terminated", G_CALLBACK(on_process_terminated), raw);
   g_signal_connect(w->view, "create", G_CALLBACK(on_create), raw);
   g_signal_connect(w->view, "close", G_CALLBACK(on_view_close), raw);
+  if (c.web_only) keep_view_on_the_web(raw);
   windows.emplace(c.label, std::move(w));
 
   if (spec.load_now) webkit_web_view_load_uri(raw->view, spec.url.c_str());

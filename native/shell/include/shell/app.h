@@ -15,6 +15,7 @@
 #include "shell/assets.h"
 #include "shell/config.h"
 #include "shell/event.h"
+#include "shell/event_rules.h"
 #include "shell/invoke.h"
 #include "shell/platform.h"
 #include "shell/plugin.h"
@@ -99,6 +100,9 @@ public:
   void on_tray_event(std::function<void(const TrayEvent&)> handler);
   // Event names starting with one of these can be emitted by native code only.
   void reserve_event_prefix(std::string prefix);
+  // Pages in the windows the rules name use only that much of the event bus; the first rules
+  // that name a window are its rules.
+  void restrict_page_events(EventRules rules);
 
   // Creates the declared windows, calls the plugins' setup and the setup hook, then runs the
   // event loop until exit(). Returns the exit code.
@@ -155,6 +159,7 @@ private:
   void run_command(Invocation& call);
   void serve_event_plugin(Invocation& call, const std::string& command);
   void deliver(const Event& event);
+  const EventRules* page_event_rules(std::string_view window) const;
 
   AppConfig config_;
   Platform& platform_;
@@ -169,6 +174,7 @@ private:
   std::vector<std::function<void(const MenuEvent&)>> menu_handlers_;
   std::vector<std::function<void(const TrayEvent&)>> tray_handlers_;
   std::vector<std::string> reserved_prefixes_;
+  std::vector<EventRules> page_event_rules_;
   std::vector<PageListener> page_listeners_;
   std::vector<NativeListener> native_listeners_;
   std::vector<std::pair<std::string, std::string>> deferred_loads_;  // label, address

@@ -31,7 +31,12 @@ struct WindowConfig {
   bool maximizable = true;
   bool minimizable = true;
   bool focus = true;
+  // The window manager keeps the window above this one (a transient window of it).
   std::optional<std::string> parent;
+  // Pages from elsewhere that must stay in this window: the view goes only to http and https
+  // addresses (and in-page about:, data: and blob: ones), and a page's request for a new
+  // window (a link with a target, window.open) opens in the view itself or not at all.
+  bool web_only = false;
   TitleBarStyle title_bar_style = TitleBarStyle::Visible;
   std::string user_agent;  // empty: the web view's own
   // Run at the start of every document of the top frame, after the page API.

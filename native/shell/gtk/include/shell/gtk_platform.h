@@ -66,6 +66,7 @@ public:
   std::optional<Point> outer_position(const std::string& label) const override;
   std::optional<Size> outer_size(const std::string& label) const override;
   bool set_position(const std::string& label, Point logical) override;
+  bool set_size(const std::string& label, Size logical) override;  // window_size.cpp
   bool center(const std::string& label) override;
   bool start_dragging(const std::string& label) override;
   std::optional<bool> is_fullscreen(const std::string& label) const override;

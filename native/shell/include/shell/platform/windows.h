@@ -43,6 +43,8 @@ public:
   virtual std::optional<Size> outer_size(const std::string& label) const = 0;
   // Logical pixels.
   virtual bool set_position(const std::string& label, Point logical) = 0;
+  // The size of the window's content; a window the user cannot resize keeps it as its fixed size.
+  virtual bool set_size(const std::string& label, Size logical) = 0;
   virtual bool center(const std::string& label) = 0;
   virtual bool start_dragging(const std::string& label) = 0;
   virtual std::optional<bool> is_fullscreen(const std::string& label) const = 0;
