@@ -30,6 +30,7 @@
 #include "app/locale.h"
 #include "main_window/main_window.h"
 #include "main_window/menu.h"
+#include "realtime_translator/realtime_translator.h"
 #include "report/report.h"
 #include "report/sentry_util.h"
 #include "shortcut/shortcut.h"
@@ -358,6 +359,8 @@ int main(int argc, char** argv) {
   zarevo::fill_autostart_commands(commands, app, zarevo::autostart_entry());
   zarevo::fill_shortcut_commands(commands, app);
   zarevo::fill_menu_commands(commands, app);
+  zarevo::realtime_translator::RealtimeTranslator realtime_translator(app);
+  zarevo::realtime_translator::fill_realtime_translator(commands, app, realtime_translator);
   app.set_command_handler(zarevo::command_handler(commands));
   app.set_setup(app_setup_hook);
   zarevo::install_event_handlers(
