@@ -6,7 +6,7 @@ import json
 import statistics
 from pathlib import Path
 
-from . import capture, sizes
+from . import capture, sizes, subtitle
 
 
 def median(values: list[float]) -> float:
@@ -38,6 +38,8 @@ def summarise(raw: dict) -> dict:
         s["capture"] = capture.summarise(raw["capture"])
         s["ratios"]["capture_vs_floor"] = s["capture"]["total_ms"] / s["capture"]["floor_shm_ms"]
         s["ratios"]["capture_vs_import"] = s["capture"]["total_ms"] / s["capture"]["import_ms"]
+    if raw.get("subtitle"):
+        s["subtitle"] = raw["subtitle"]
     if raw.get("paint"):
         s["paint_ms"] = {k: {"window_to_fcp": median([r["window_to_fcp_ms"] for r in v]),
                              "navigation_to_fcp": median([r["fcp_ms"] for r in v])}
@@ -106,6 +108,8 @@ def table(s: dict, cfg: dict) -> str:
             rows.append(("  gzip -9", kb(p["gzip_bytes"]), kb(b["gzip_bytes"]), ratio(p["gzip_bytes"], b["gzip_bytes"])))
     if "capture" in s:
         rows += capture.rows(s["capture"])
+    if "subtitle" in s:
+        rows += subtitle.rows(s["subtitle"])
     widths = [max(len(r[i]) for r in rows) for i in range(4)]
     out = []
     for n, r in enumerate(rows):
@@ -189,6 +193,8 @@ def raw_text(raw: dict) -> str:
         out.append(files_text(raw["sizes"]))
     if raw.get("capture"):
         out.append(capture.raw_text(raw["capture"]))
+    if raw.get("subtitle"):
+        out.append(subtitle.raw_text(raw["subtitle"]))
     for k in ("program", "bare_1", "bare_15"):
         for i, r in enumerate(raw.get(k, []), 1):
             if r.get("exit_code"):

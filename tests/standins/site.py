@@ -76,24 +76,17 @@ SESSION_SCRIPT = r"""
     audio(audioData) { return emit('onAudioTranscriptAudioData', {audioData}); },
     time(displayTime) { return emit('onAudioTranscriptDisplayTime', {displayTime}); },
     error(error) { return emit('onAudioTranscriptError', {error}); },
-    // `rate` updates a second for `seconds`: partial results, each fourth one final, with audio
-    // levels and the time. Resolves with the number sent.
-    stream(rate, seconds) {
-      started = Date.now();
-      return new Promise((resolve) => {
-        let sent = 0;
-        const total = Math.round(rate * seconds);
-        const timer = setInterval(() => {
-          const n = sent++;
-          const line = Math.floor(n / 4);
-          session.recognized('Sentence ' + line + ' word ' + (n % 4), 'Translated ' + line + ' part ' + (n % 4),
-                             n % 4 === 3);
-          session.audio([n % 256, (n * 7) % 256, (n * 13) % 256, 40, 80]);
-          const s = Math.floor(n / rate);
-          session.time(String(Math.floor(s / 60)).padStart(2, '0') + ':' + String(s % 60).padStart(2, '0'));
-          if (sent >= total) { clearInterval(timer); resolve(sent); }
-        }, 1000 / rate);
-      });
+    // Update `n` of a stream of `rate` a second: a partial result, each fourth one final, with
+    // audio levels and the time. A hidden page's timers are slowed down, so whoever drives the
+    // stream paces it.
+    step(n, rate) {
+      if (n === 0) started = Date.now();
+      const line = Math.floor(n / 4);
+      session.recognized('Sentence ' + line + ' word ' + (n % 4), 'Translated ' + line + ' part ' + (n % 4),
+                         n % 4 === 3);
+      session.audio([n % 256, (n * 7) % 256, (n * 13) % 256, 40, 80]);
+      const s = Math.floor(n / rate);
+      session.time(String(Math.floor(s / 60)).padStart(2, '0') + ':' + String(s % 60).padStart(2, '0'));
     },
   };
   window.__session = session;
