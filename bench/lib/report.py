@@ -6,7 +6,7 @@ import json
 import statistics
 from pathlib import Path
 
-from . import capture, sizes, website
+from . import capture, sizes, subtitle, website
 
 
 def median(values: list[float]) -> float:
@@ -46,6 +46,8 @@ def summarise(raw: dict) -> dict:
                                                 / s["website"]["floor"]["follow_median_ms"])
         s["ratios"]["website_follow_p95"] = (s["website"]["program"]["follow_p95_ms"]
                                              / s["website"]["floor"]["follow_p95_ms"])
+    if raw.get("subtitle"):
+        s["subtitle"] = raw["subtitle"]
     if raw.get("paint"):
         s["paint_ms"] = {k: {"window_to_fcp": median([r["window_to_fcp_ms"] for r in v]),
                              "navigation_to_fcp": median([r["fcp_ms"] for r in v])}
@@ -116,6 +118,8 @@ def table(s: dict, cfg: dict) -> str:
         rows += capture.rows(s["capture"])
     if "website" in s:
         rows += website.rows(s["website"])
+    if "subtitle" in s:
+        rows += subtitle.rows(s["subtitle"])
     widths = [max(len(r[i]) for r in rows) for i in range(4)]
     out = []
     for n, r in enumerate(rows):
@@ -201,6 +205,8 @@ def raw_text(raw: dict) -> str:
         out.append(capture.raw_text(raw["capture"]))
     if raw.get("website"):
         out.append(website.raw_text(raw["website"]))
+    if raw.get("subtitle"):
+        out.append(subtitle.raw_text(raw["subtitle"]))
     for k in ("program", "bare_1", "bare_15"):
         for i, r in enumerate(raw.get(k, []), 1):
             if r.get("exit_code"):

@@ -31,6 +31,7 @@
 #include "main_window/listeners.h"
 #include "main_window/main_window.h"
 #include "main_window/menu.h"
+#include "realtime_translator/realtime_translator.h"
 #include "report/report.h"
 #include "report/sentry_util.h"
 #include "save_file/save_file.h"
@@ -395,6 +396,8 @@ int main(int argc, char** argv) {
   zarevo::fill_shortcut_commands(commands, app);
   zarevo::fill_save_file(commands, app, workers);
   zarevo::fill_website_translation(commands, app);
+  zarevo::realtime_translator::RealtimeTranslator realtime_translator(app);
+  zarevo::realtime_translator::fill_realtime_translator(commands, app, realtime_translator);
   app.set_command_handler(zarevo::command_handler(commands));
   app.set_setup([&key_watch](shell::App& a) { app_setup_hook(a, key_watch); });
   const int code = app.run();

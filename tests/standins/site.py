@@ -104,6 +104,56 @@ class PageStandIn(StandIn):
         return path_page(self.title, request)
 
 
+# The site's side of a real-time speech session, as the site drives the subtitle window: it
+# opens the window, then sends status, transcripts, audio levels and the time as events to every
+# window. What the program sends the site about the session is POSTed to /session/report as
+# {"event", "payload"}, for tests to read from the request log.
+SESSION_SCRIPT = r"""
+(function () {
+  const shell = window.__SHELL__;
+  if (!shell || !shell.event || window.__session) return;
+  const report = (event, payload) => fetch('/session/report', {
+    method: 'POST', headers: {'Content-Type': 'application/json'}, body: JSON.stringify({event, payload}),
+  }).catch(() => {});
+  for (const name of ['onAudioTranscriptHealthCheck', 'onAudioTranscriptCommand', 'onNavigateUrl']) {
+    shell.event.listen(name, (e) => report(name, e.payload));
+  }
+  const emit = (name, payload) => shell.event.emit(name, payload);
+  const languages = {en: ['ko', 'ja'], ja: ['en', 'ko'], ko: ['en', 'ja'], fr: ['en']};
+  let started = 0;
+  const session = {
+    open(options) {
+      return shell.invoke('show_realtime_translator', Object.assign({
+        status: 'recording', supportedLanguageSet: JSON.stringify(languages),
+        selectedSourceLanguage: 'en', selectedTargetLanguage: 'ko', glossaryOn: false,
+      }, options || {}));
+    },
+    status(status) { return emit('onAudioTranscriptStatusChanged', {status}); },
+    recognized(recognized, translated, isSegmented) {
+      return emit('onAudioTranscriptRecognized',
+        {recognized: {recognized, translated, isSegmented: !!isSegmented, startMs: Date.now() - started}});
+    },
+    audio(audioData) { return emit('onAudioTranscriptAudioData', {audioData}); },
+    time(displayTime) { return emit('onAudioTranscriptDisplayTime', {displayTime}); },
+    error(error) { return emit('onAudioTranscriptError', {error}); },
+    // Update `n` of a stream of `rate` a second: a partial result, each fourth one final, with
+    // audio levels and the time. A hidden page's timers are slowed down, so whoever drives the
+    // stream paces it.
+    step(n, rate) {
+      if (n === 0) started = Date.now();
+      const line = Math.floor(n / 4);
+      session.recognized('Sentence ' + line + ' word ' + (n % 4), 'Translated ' + line + ' part ' + (n % 4),
+                         n % 4 === 3);
+      session.audio([n % 256, (n * 7) % 256, (n * 13) % 256, 40, 80]);
+      const s = Math.floor(n / rate);
+      session.time(String(Math.floor(s / 60)).padStart(2, '0') + ':' + String(s % 60).padStart(2, '0'));
+    },
+  };
+  window.__session = session;
+})();
+"""
+
+
 def is_loopback_target(target: str) -> bool:
     """Sign-in leads on only to a path or to a loopback address: tests never leave the machine."""
     parts = urlsplit(target)
@@ -196,19 +246,25 @@ class SiteStandIn(PageStandIn):
             200, b"x" * 1024, "application/octet-stream", {"Content-Disposition": "attachment; filename=x.bin"}))
         self.route("GET", "/slow", self.slow)
         self.route("GET", "/website", self.website)
+        self.route("GET", "/session.js", lambda r: Response(200, SESSION_SCRIPT, "text/javascript; charset=utf-8"))
+        self.route("POST", "/session/report", lambda r: Response.empty())
 
     # The site's pages carry a back button, which the program hides on a fresh sign-in page.
     BACK = "<button data-area='Back'>Back</button>"
 
+    # Every page of the site can run a speech session (window.__session) and reports what the
+    # program tells the site about it to /session/report.
+    SESSION = "<script src='/session.js'></script>"
+
     def fallback(self, request: Request) -> Response:
         if not self.follow_navigate:
-            return path_page(self.title, request, self.BACK)
+            return path_page(self.title, request, self.BACK, self.SESSION)
         # As the real site does: a path the program sends becomes the page shown.
         script = (
             "<script>window.__SHELL__ && window.__SHELL__.event.listen('onNavigateUrl',"
             " function (e) { location.assign(e.payload); });</script>"
         )
-        return path_page(self.title, request, self.BACK, script)
+        return path_page(self.title, request, self.BACK, self.SESSION, script)
 
     def login(self, request: Request) -> Response:
         target = request.arg("url")

@@ -91,6 +91,8 @@ std::variant<Json, std::string> read_message(std::string_view text) {
 
 App::App(AppConfig config, Platform& platform, const AccessTable& access, AppOptions options)
     : config_(std::move(config)), platform_(platform), access_(access), options_(options) {
+  // The window notices come from the shell alone.
+  reserved_prefixes_.push_back(kWindowEventPrefix);
   platform_.set_events(this);
 }
 
@@ -280,6 +282,10 @@ void App::on_destroyed(const std::string& label) {
 void App::on_focus_changed(const std::string& label, bool focused) {
   const WindowEvent event{focused ? WindowEventKind::Focused : WindowEventKind::Blurred, label, nullptr, {}};
   for (auto& handler : window_handlers_) handler(event);
+}
+
+void App::on_moved(const std::string& label, Point outer) {
+  emit_to(label, kWindowMovedEvent, Json{{"x", outer.x}, {"y", outer.y}});
 }
 
 void App::on_page_load(const std::string& label, const std::string& url, LoadPhase phase) {

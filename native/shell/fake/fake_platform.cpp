@@ -1,5 +1,7 @@
 #include "shell/fake_platform.h"
 
+#include <cmath>
+
 namespace shell {
 
 int FakePlatform::run() {
@@ -53,6 +55,7 @@ bool FakePlatform::create_window(const WindowSpec& spec) {
   w.skip_taskbar = spec.config.skip_taskbar;
   w.closable = spec.config.closable;
   w.resizable = spec.config.resizable;
+  w.decorations = spec.config.decorations;
   w.shadow = spec.config.shadow;
   w.focus_on_map = spec.config.focus;
   w.title_bar_style = spec.config.title_bar_style;
@@ -164,7 +167,10 @@ std::optional<Size> FakePlatform::outer_size(const std::string& label) const {
   return it->second.size;
 }
 bool FakePlatform::set_position(const std::string& label, Point logical) {
-  return op("position", label, [&](Window& w) { w.position = {logical.x * w.scale, logical.y * w.scale}; });
+  // As a real window lands: on the nearest whole physical pixel, halves away from zero.
+  return op("position", label, [&](Window& w) {
+    w.position = {std::round(logical.x * w.scale), std::round(logical.y * w.scale)};
+  });
 }
 bool FakePlatform::center(const std::string& label) {
   return op("center", label, [](Window&) {});

@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,7 @@ struct GtkBackend {
   std::map<std::string, std::string> user_agents;  // near form → exact text, for new web processes
   std::unique_ptr<KeyWatcher> key_watcher;
   std::map<std::string, std::shared_ptr<NativeTray>> trays;
+  std::set<guint> timers;  // timers.cpp: the sources add_timer made and that still run
 
   void start();
   void stop();

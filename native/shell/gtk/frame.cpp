@@ -1,9 +1,15 @@
 #include "frame.h"
 
+#include <string>
+
 #include <gdk/gdkx.h>
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+
+#include "backend.h"
+#include "resizing.h"
+#include "shell/gtk_platform.h"
 
 namespace shell {
 
@@ -11,6 +17,7 @@ namespace {
 
 constexpr const char* kNoShadow = "shell-no-shadow";
 constexpr const char* kTitleBar = "shell-title-bar";
+constexpr const char* kOverlayBarKey = "shell-overlay-bar";
 
 // The client-side decoration draws the shadow (and leaves room for it) from the theme; a
 // window without shadow draws none and its frame is its content. A title bar of ours takes
@@ -58,7 +65,7 @@ GtkWidget* dress_window(GtkWindow* window, GtkWidget* content, const WindowConfi
   // still gives it one.
   gtk_window_set_focus_on_map(window, config.focus);
   if (!config.shadow) gtk_style_context_add_class(gtk_widget_get_style_context(widget), kNoShadow);
-  if (!config.decorations) return content;
+  if (!config.decorations) return config.resize_edges ? add_resize_edges(window, content, config.resizable) : content;
 
   switch (config.title_bar_style) {
     case TitleBarStyle::Visible:
@@ -84,6 +91,7 @@ GtkWidget* dress_window(GtkWindow* window, GtkWidget* content, const WindowConfi
       g_signal_connect(handle, "button-press-event", G_CALLBACK(on_bar_press), window);
       gtk_overlay_add_overlay(GTK_OVERLAY(overlay), handle);
       gtk_widget_show(handle);
+      g_object_set_data(G_OBJECT(window), kOverlayBarKey, handle);
       gtk_widget_show(overlay);
       return overlay;
     }
@@ -100,6 +108,19 @@ void hint_frame(GtkWidget* window, const WindowConfig& config) {
   XChangeProperty(gdk_x11_display_get_xdisplay(display), gdk_x11_window_get_xid(gdk),
                   gdk_x11_get_xatom_by_name_for_display(display, "_COMPTON_SHADOW"), XA_CARDINAL, 32, PropModeReplace,
                   reinterpret_cast<const unsigned char*>(&none), 1);
+}
+
+bool GtkPlatform::set_decorations(const std::string& label, bool decorations) {
+  NativeWindow* w = impl_->find(label);
+  if (!w) return false;
+  w->config.decorations = decorations;
+  GtkWindow* window = GTK_WINDOW(w->window);
+  // A client-side frame goes with its shadow and margin; the buttons over the page go too.
+  gtk_window_set_decorated(window, decorations);
+  if (auto* bar = static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(window), kOverlayBarKey))) {
+    gtk_widget_set_visible(bar, decorations);
+  }
+  return true;
 }
 
 }  // namespace shell

@@ -11,7 +11,9 @@
 #include "backend.h"
 #include "channel.h"
 #include "frame.h"
+#include "resizing.h"
 #include "shell/gtk_platform.h"
+#include "window_moves.h"
 
 namespace shell {
 
@@ -215,6 +217,7 @@ bool GtkBackend::create(const WindowSpec& spec) {
   g_signal_connect(window, "focus-out-event", G_CALLBACK(on_focus), raw);
   g_signal_connect(w->view, "load-changed", G_CALLBACK(on_load_changed), raw);
   connect_command_channel(raw);
+  watch_moves(raw);
   g_signal_connect(w->view, "web-process-terminated", G_CALLBACK(on_process_terminated), raw);
   g_signal_connect(w->view, "create", G_CALLBACK(on_create), raw);
   g_signal_connect(w->view, "close", G_CALLBACK(on_view_close), raw);
@@ -314,7 +317,11 @@ bool GtkPlatform::set_resizable(const std::string& label, bool resizable) {
   NativeWindow* w = impl_->find(label);
   if (!w) return false;
   w->config.resizable = resizable;
-  gtk_window_set_resizable(GTK_WINDOW(w->window), resizable);
+  if (gtk_window_get_resizable(GTK_WINDOW(w->window))) {
+    hold_size(GTK_WINDOW(w->window), w->config);
+  } else {
+    gtk_window_set_resizable(GTK_WINDOW(w->window), resizable);
+  }
   if (gtk_widget_get_realized(w->window)) on_realize(w->window, w);
   return true;
 }

@@ -351,6 +351,30 @@ TEST_F(AppTest, ReservedNamesAreForNativeCodeOnly) {
   EXPECT_EQ(heard, std::vector<std::string>{"\"y\""});
 }
 
+TEST_F(AppTest, AMovedWindowHearsWhereItWentAndNoPageCanSaySo) {
+  app.run();
+  platform.finish_load("start");
+  table.allowed["plugin:event|listen"][0].windows.push_back("info");
+  for (const char* label : {"start", "info"}) {
+    ASSERT_TRUE(send(label, call("plugin:event|listen", {{"event", "window://moved"}, {"handler", 1}}).dump(),
+                     "app://localhost/"));
+  }
+  ASSERT_TRUE(platform.move_window("start", {-20, 310}));
+  const auto delivered = platform.dispatched("start");
+  ASSERT_EQ(delivered.size(), 1u);
+  const Json moved = Json::parse(delivered[0]);
+  EXPECT_EQ(moved["payload"], (Json{{"x", -20}, {"y", 310}}));
+  EXPECT_EQ(moved["source"], (Json{{"kind", "native"}}));
+  EXPECT_TRUE(platform.dispatched("info").empty());
+
+  const auto forged = send(
+      "info", call("plugin:event|emit_to", {{"event", "window://moved"}, {"target", "start"}, {"payload", 1}}).dump(),
+      "app://localhost/");
+  ASSERT_TRUE(forged);
+  EXPECT_FALSE(forged->ok);
+  EXPECT_EQ(platform.dispatched("start").size(), 1u);
+}
+
 TEST_F(AppTest, BadEventArgumentsAreRefused) {
   app.run();
   const std::vector<std::pair<Json, std::string>> cases = {

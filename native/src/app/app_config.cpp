@@ -88,6 +88,8 @@ shell::AppConfig generated_context() {
       w.min_height = 245;
       w.max_width = 1200;
       w.max_height = 768;
+      // Frameless, it would have no border to resize by.
+      w.resize_edges = true;
     }
     if (w.label == "realtime-translator-language" || w.label == "realtime-translator-settings") {
       w.parent = "realtime-translator";

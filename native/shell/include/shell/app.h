@@ -22,6 +22,11 @@
 
 namespace shell {
 
+// Notices of the shell about a page's own window, emitted to that window only: "window://moved"
+// with the outer top-left {x, y} in physical pixels. Pages cannot emit names with the prefix.
+inline constexpr const char* kWindowEventPrefix = "window://";
+inline constexpr const char* kWindowMovedEvent = "window://moved";
+
 // A request to close a window, or to end the event loop; a handler may prevent it.
 struct CloseRequest {
   std::string label;
@@ -146,6 +151,7 @@ private:
   bool on_close_requested(const std::string& label) override;
   void on_destroyed(const std::string& label) override;
   void on_focus_changed(const std::string& label, bool focused) override;
+  void on_moved(const std::string& label, Point outer) override;
   void on_page_load(const std::string& label, const std::string& url, LoadPhase phase) override;
   void on_theme_changed(const std::string& label, Theme theme) override;
   bool on_exit_requested(int code) override;

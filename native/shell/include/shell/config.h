@@ -24,6 +24,9 @@ struct WindowConfig {
   bool closable = true;
   bool visible = true;
   bool decorations = true;
+  // Without decorations: its edges and corners resize it while it is resizable, as a frame's
+  // border would.
+  bool resize_edges = false;
   bool transparent = false;
   bool always_on_top = false;
   bool skip_taskbar = false;

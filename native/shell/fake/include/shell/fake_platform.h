@@ -28,6 +28,7 @@ public:
     bool skip_taskbar = false;
     bool closable = true;
     bool resizable = true;
+    bool decorations = true;
     bool fullscreen = false;
     // What the window manager and the compositor were told of the frame.
     bool shadow = true;
@@ -56,6 +57,9 @@ public:
   int run() override;
   void quit(int code) override;
   void post(std::function<void()> task) override;
+  // Recorded as "timer <id> <ms>ms" and "timer_remove <id>"; fire_timers() runs them.
+  TimerId add_timer(std::chrono::milliseconds interval, std::function<void()> tick) override;
+  void remove_timer(TimerId id) override;
 
   // Windows
   bool create_window(const WindowSpec& spec) override;
@@ -74,6 +78,8 @@ public:
   bool set_skip_taskbar(const std::string& label, bool skip) override;
   bool set_closable(const std::string& label, bool closable) override;
   bool set_resizable(const std::string& label, bool resizable) override;
+  // Recorded as "decorations <label>" and "no_decorations <label>".
+  bool set_decorations(const std::string& label, bool decorations) override;
   bool set_theme(const std::string& label, std::optional<Theme> theme) override;
   std::optional<Theme> theme(const std::string& label) const override;
   std::optional<double> scale_factor(const std::string& label) const override;
@@ -92,6 +98,10 @@ public:
   bool load_url(const std::string& label, const std::string& url) override;
   std::string url(const std::string& label) const override;
   bool evaluate_script(const std::string& label, const std::string& script) override;
+
+  // Pointer: where set_pointer() put it, from the window's outer corner; refuse("pointer",
+  // label) makes it fail.
+  std::optional<Point> pointer_position(const std::string& label) const override;
 
   // Screens
   std::optional<Size> screen_size() const override { return Size{1920, 1080}; }
@@ -132,6 +142,15 @@ public:
   Theme system_theme() const override { return system_theme_; }
 
   // --- What a test can do -------------------------------------------------------------
+  // Every running timer ticks once, in the order they were added (a timer removed by an
+  // earlier tick does not); posted tasks run afterwards.
+  void fire_timers();
+  std::size_t timer_count() const { return timers_.size(); }
+  // The pointer's place on the screen, physical pixels.
+  void set_pointer(Point screen) { pointer_ = screen; }
+  // The user drags the window: its outer corner goes to `outer` (physical pixels) and the
+  // move is reported; false without that window.
+  bool move_window(const std::string& label, Point outer);
   Window* window(const std::string& label);
   const std::vector<std::string>& log() const { return log_; }
   void clear_log() { log_.clear(); }
@@ -238,6 +257,9 @@ private:
   std::mutex key_watcher_mutex_;
   GlobalKeyHandler key_watcher_;
   std::set<std::string> refused_ops_;
+  std::map<TimerId, std::function<void()>> timers_;  // ids rise: the map keeps the order added
+  TimerId next_timer_ = 1;
+  Point pointer_;
 };
 
 }  // namespace shell

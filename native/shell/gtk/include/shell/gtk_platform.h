@@ -43,6 +43,8 @@ public:
   int run() override;
   void quit(int code) override;
   void post(std::function<void()> task) override;
+  TimerId add_timer(std::chrono::milliseconds interval, std::function<void()> tick) override;
+  void remove_timer(TimerId id) override;
 
   // Windows
   bool create_window(const WindowSpec& spec) override;
@@ -60,6 +62,7 @@ public:
   bool set_skip_taskbar(const std::string& label, bool skip) override;
   bool set_closable(const std::string& label, bool closable) override;
   bool set_resizable(const std::string& label, bool resizable) override;
+  bool set_decorations(const std::string& label, bool decorations) override;
   bool set_theme(const std::string& label, std::optional<Theme> theme) override;
   std::optional<Theme> theme(const std::string& label) const override;
   std::optional<double> scale_factor(const std::string& label) const override;
@@ -77,6 +80,9 @@ public:
   bool load_url(const std::string& label, const std::string& url) override;
   std::string url(const std::string& label) const override;
   bool evaluate_script(const std::string& label, const std::string& script) override;
+
+  // Pointer
+  std::optional<Point> pointer_position(const std::string& label) const override;
 
   // Screens
   std::optional<Size> screen_size() const override;

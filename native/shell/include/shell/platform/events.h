@@ -20,6 +20,12 @@ public:
   virtual bool on_close_requested(const std::string& label) = 0;
   virtual void on_destroyed(const std::string& label) = 0;
   virtual void on_focus_changed(const std::string& label, bool focused) = 0;
+  // The window's outer top-left moved (the user dragged it, or it was placed), in physical
+  // pixels.
+  virtual void on_moved(const std::string& label, Point outer) {
+    (void)label;
+    (void)outer;
+  }
   virtual void on_page_load(const std::string& label, const std::string& url, LoadPhase phase) = 0;
   virtual void on_theme_changed(const std::string& label, Theme theme) = 0;
   // The event loop was asked to end (session end, a signal, the last window gone).

@@ -33,7 +33,11 @@ public:
   virtual std::optional<std::string> title(const std::string& label) const = 0;
   virtual bool set_skip_taskbar(const std::string& label, bool skip) = 0;
   virtual bool set_closable(const std::string& label, bool closable) = 0;
+  // A window declared resizable keeps its size while not resizable; its limits come back
+  // with resizing.
   virtual bool set_resizable(const std::string& label, bool resizable) = 0;
+  // Title bar and frame on or off, also once the window is shown.
+  virtual bool set_decorations(const std::string& label, bool decorations) = 0;
   // none: follow the system.
   virtual bool set_theme(const std::string& label, std::optional<Theme> theme) = 0;
   virtual std::optional<Theme> theme(const std::string& label) const = 0;

@@ -1,0 +1,172 @@
+"""The subtitle window: CPU of the program's whole process tree while the window is open and
+idle (its hover polling running), beside the same program idle with the window closed; then
+while the site stand-in in main sends 10 transcript updates a second for a minute, with the
+tree's resident memory at the start and the end of that minute."""
+
+from __future__ import annotations
+
+import os
+import re
+import sys
+import time
+from pathlib import Path
+
+from . import desk, measure, procs
+
+TICKS = os.sysconf("SC_CLK_TCK")
+LABEL = ("const s = window.__SHELL__; return (s && s.metadata && s.metadata.currentWindow"
+         " && s.metadata.currentWindow.label) || null;")
+
+
+def _cpu_ticks(root: int) -> tuple[int, list[str]]:
+    total, names = 0, []
+    for p in procs.tree(root):
+        try:
+            with open(f"/proc/{p.pid}/stat") as f:
+                fields = f.read().rsplit(")", 1)[1].split()
+        except OSError:
+            continue
+        total += int(fields[11]) + int(fields[12])  # utime, stime
+        names.append(p.name)
+    return total, names
+
+
+def _rss_kib(root: int) -> int:
+    return sum((procs.memory_kib(p.pid) or {}).get("rss_kib", 0) for p in procs.tree(root))
+
+
+def _cpu_over(root: int, seconds: float) -> dict:
+    t0, w0 = _cpu_ticks(root)[0], time.monotonic()
+    time.sleep(seconds)
+    t1, names = _cpu_ticks(root)
+    wall = time.monotonic() - w0
+    return {"core_percent": 100.0 * (t1 - t0) / TICKS / wall, "wall_s": round(wall, 2), "processes": names}
+
+
+class _Program(measure.Session):
+    def window(self, label: str) -> None:
+        deadline = time.monotonic() + 30
+        while time.monotonic() < deadline:
+            for h in self.driver.window_handles:
+                try:
+                    self.driver.switch_to.window(h)
+                    if self.driver.execute_script(LABEL) == label:
+                        return
+                except Exception:  # a window that went away meanwhile
+                    continue
+            time.sleep(0.2)
+        raise measure.Failure(f"no window {label!r}")
+
+    def run_async(self, label: str, script: str, *args):
+        self.window(label)
+        return self.driver.execute_async_script(script, *args)
+
+    def invoke(self, label: str, command: str, args: dict | None = None):
+        return self.run_async(label, "const [c, a, d] = arguments; window.__SHELL__.invoke(c, a).then("
+                                     "(v) => d({ok: true, v: v === undefined ? null : v}),"
+                                     " (e) => d({ok: false, e: String(e)}))", command, args or {})
+
+    def root_pid(self) -> int:
+        return int(self.pidfile.read_text().strip())
+
+
+def _wait(check, timeout: float, what: str):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        value = check()
+        if value:
+            return value
+        time.sleep(0.2)
+    raise measure.Failure(f"timed out waiting for {what}")
+
+
+def measure_subtitle(root: Path, desktop: desk.Desktop, work: Path, program: str, idle_s: float,
+                     stream_s: float, rate: int) -> dict:
+    sys.path.insert(0, str(root / "tests"))
+    from standins import SiteStandIn, UpdateStandIn  # noqa: E402
+
+    home = desk.fresh_home(work, "subtitle")
+    app = _Program(desktop, [program, "--automation"], home, "program", "zarevo-didu", measure.PROGRAM_PAGE,
+                   measure.PROGRAM_CALL)
+    site = update = None
+    try:
+        app.start()
+        pid = app.root_pid()
+        # The stand-ins go where this build looks for the site and the update server.
+        out = (home / "stdout.log").read_text()
+        ports = [int(m.group(1)) for m in (re.search(rf"^=> {k}: http://127\.0\.0\.1:(\d+)$", out, re.M)
+                                           for k in ("web_server", "update_server")) if m]
+        if len(ports) != 2:
+            raise measure.Failure("the program does not use loopback servers (a bench or test build does)")
+        site = SiteStandIn(port=ports[0]).start()
+        update = UpdateStandIn(port=ports[1]).start()
+        update.update_status = 503  # the welcome gate keeps probing and builds nothing by itself
+        ua = app.run_async("welcome", "arguments[0](navigator.userAgent)")
+        app.invoke("welcome", "main_create", {"ua": ua})
+        _wait(lambda: site.log.entries(path="/"), 30, "main on the site")
+        app.run_async("main", "window.__SHELL__.event.emit('onLoginChanged', {isLogin: true}).then(arguments[0])")
+        _wait(lambda: app.invoke("welcome", "is_logged_in").get("v"), 20, "the sign-in")
+        app.invoke("welcome", "show_main")
+        _wait(lambda: app.run_async("main", "arguments[0](!!window.__session)"), 20, "the site's session script")
+        time.sleep(5)  # the hidden pages and mini settle
+        closed = _cpu_over(pid, idle_s)
+        print(f"  idle, subtitle window closed: {closed['core_percent']:.2f} % of a core", flush=True)
+
+        opened = app.run_async("main", "const d = arguments[0]; window.__session.open().then(() => d(true),"
+                                       " (e) => d(String(e)))")
+        if opened is not True:
+            raise measure.Failure(f"the subtitle window did not open: {opened}")
+        _wait(lambda: app.invoke("main", "plugin:window|is_visible", {"label": "realtime-translator"}).get("v"),
+              20, "the subtitle window")
+        time.sleep(3)
+        idle = _cpu_over(pid, idle_s)
+        print(f"  idle, subtitle window open (hover polling): {idle['core_percent']:.2f} % of a core", flush=True)
+
+        # Paced from here: main is hidden while the subtitle window shows, and a hidden page's
+        # own timers are slowed down.
+        app.window("main")
+        total = int(rate * stream_s)
+        rss_start = _rss_kib(pid)
+        t0, w0 = _cpu_ticks(pid)[0], time.monotonic()
+        sent = 0
+        for n in range(total):
+            wait = w0 + n / rate - time.monotonic()
+            if wait > 0:
+                time.sleep(wait)
+            app.driver.execute_script("window.__session.step(arguments[0], arguments[1])", n, rate)
+            sent += 1
+        time.sleep(max(0.0, w0 + stream_s - time.monotonic()))
+        t1, names = _cpu_ticks(pid)
+        wall = time.monotonic() - w0
+        streaming = {"core_percent": 100.0 * (t1 - t0) / TICKS / wall, "wall_s": round(wall, 2), "processes": names}
+        rss_end = _rss_kib(pid)
+        shown = app.run_async("realtime-translator",
+                              "arguments[0](document.querySelectorAll('.subtitle-item').length)")
+        print(f"  {rate} updates/s for {stream_s:g} s: {streaming['core_percent']:.2f} % of a core, RSS "
+              f"{rss_start / 1024:.1f} -> {rss_end / 1024:.1f} MiB ({sent} sent, {shown} lines shown)", flush=True)
+        return {"closed_idle": closed, "open_idle": idle, "streaming": streaming, "rate": rate,
+                "stream_s": stream_s, "idle_s": idle_s, "rss_start_kib": rss_start, "rss_end_kib": rss_end,
+                "sent": sent, "lines_shown": shown}
+    finally:
+        app.stop()
+        for standin in (site, update):
+            if standin:
+                standin.stop()
+
+
+def rows(raw: dict) -> list[tuple[str, str, str, str]]:
+    c, o, s = raw["closed_idle"], raw["open_idle"], raw["streaming"]
+    grow = (raw["rss_end_kib"] - raw["rss_start_kib"]) / 1024
+    return [
+        (f"CPU idle, subtitle window open ({raw['idle_s']:g} s; goal <= 1 %)", f"{o['core_percent']:.2f} % core",
+         f"{c['core_percent']:.2f} % core  same program, window closed", f"+{o['core_percent'] - c['core_percent']:.2f}"),
+        (f"CPU, {raw['rate']} transcript updates/s for {raw['stream_s']:g} s", f"{s['core_percent']:.2f} % core",
+         f"{o['core_percent']:.2f} % core  open and idle", f"+{s['core_percent'] - o['core_percent']:.2f}"),
+        ("RSS of the tree over that minute (goal: growth <= 5 MiB)",
+         f"{raw['rss_start_kib'] / 1024:.1f} -> {raw['rss_end_kib'] / 1024:.1f} MiB", "", f"{grow:+.1f} MiB"),
+    ]
+
+
+def raw_text(raw: dict) -> str:
+    return (f"subtitle: {raw['sent']} updates sent, {raw['lines_shown']} subtitle lines kept on the page; "
+            f"processes measured: {', '.join(raw['streaming']['processes'])}")

@@ -1,0 +1,26 @@
+// The fake's window frames and places: decorations, the pointer, a window the user drags.
+
+#include "shell/fake_platform.h"
+
+namespace shell {
+
+bool FakePlatform::set_decorations(const std::string& label, bool decorations) {
+  return op(decorations ? "decorations" : "no_decorations", label, [&](Window& w) { w.decorations = decorations; });
+}
+
+std::optional<Point> FakePlatform::pointer_position(const std::string& label) const {
+  const auto it = windows_.find(label);
+  if (it == windows_.end() || refused_ops_.contains("pointer " + label)) return std::nullopt;
+  return Point{pointer_.x - it->second.position.x, pointer_.y - it->second.position.y};
+}
+
+bool FakePlatform::move_window(const std::string& label, Point outer) {
+  Window* w = window(label);
+  if (!w) return false;
+  w->position = outer;
+  if (events_) events_->on_moved(label, outer);
+  drain();
+  return true;
+}
+
+}  // namespace shell

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "shell/platform/types.h"
+
+namespace shell {
+
+// Where the mouse pointer is.
+class Pointer {
+public:
+  virtual ~Pointer() = default;
+
+  // The pointer relative to the window's outer top-left corner, in physical pixels (negative
+  // or beyond its size when it lies outside). None when the window is missing or the pointer
+  // is on another screen.
+  virtual std::optional<Point> pointer_position(const std::string& label) const = 0;
+};
+
+}  // namespace shell

@@ -1,0 +1,53 @@
+#pragma once
+
+// The subtitle window's hover polling: every 50 ms on the event loop it compares the pointer
+// with the window's outer rectangle widened by a margin, tells the page when the pointer
+// enters or leaves, and tells the site in main every 3 s that the window is alive.
+//
+// A timer on the event loop rather than a thread: a stop removes the timer, so nothing runs
+// and nothing is emitted once stop() returns, and a start after a stop never finds an old
+// poller still going. Each start has a generation of its own, which a tick must carry to act.
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+#include "shell/app.h"
+
+namespace zarevo::realtime_translator {
+
+class HoverPoller {
+public:
+  using Clock = std::function<std::chrono::steady_clock::time_point()>;
+  static constexpr std::chrono::milliseconds kInterval{50};
+  static constexpr std::chrono::seconds kHealthEvery{3};
+
+  explicit HoverPoller(shell::App& app, Clock clock = std::chrono::steady_clock::now);
+  ~HoverPoller();
+  HoverPoller(const HoverPoller&) = delete;
+  HoverPoller& operator=(const HoverPoller&) = delete;
+
+  // Starts polling with `margin` logical pixels around the window; the pointer counts as over
+  // the window until a cycle finds otherwise. While it runs already nothing changes, its
+  // hover state and health-check clock included, and the answer is false.
+  bool start(double margin);
+  // Ends the polling for good: no cycle runs and nothing is emitted after this returns.
+  void stop();
+  bool running() const { return timer_.has_value(); }
+
+private:
+  void cycle(std::uint64_t generation);
+  void hover_step();
+
+  shell::App& app_;
+  Clock clock_;
+  std::optional<shell::TimerId> timer_;
+  std::uint64_t generation_ = 0;
+  double margin_ = 0;
+  bool inside_ = true;
+  bool failing_ = false;  // the last cycle could not measure: reported once per run of them
+  std::chrono::steady_clock::time_point since_;
+};
+
+}  // namespace zarevo::realtime_translator
