@@ -32,6 +32,7 @@
 #include "main_window/menu.h"
 #include "report/report.h"
 #include "report/sentry_util.h"
+#include "screen_capture/screen_capture.h"
 #include "shortcut/shortcut.h"
 #include "app/store.h"
 #include "windows/theme.h"
@@ -358,6 +359,9 @@ int main(int argc, char** argv) {
   zarevo::fill_autostart_commands(commands, app, zarevo::autostart_entry());
   zarevo::fill_shortcut_commands(commands, app);
   zarevo::fill_menu_commands(commands, app);
+  // Its worker is joined when main() leaves, before the app and the platform go.
+  zarevo::ScreenCapture capture(app);
+  capture.fill(commands);
   app.set_command_handler(zarevo::command_handler(commands));
   app.set_setup(app_setup_hook);
   zarevo::install_event_handlers(

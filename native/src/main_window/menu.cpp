@@ -6,6 +6,7 @@
 
 #include "main_window/browser.h"
 #include "screen_capture/capture_windows.h"
+#include "screen_capture/screen_capture.h"
 #include "main_window/click_log.h"
 #include "main_window/listeners.h"
 #include "app/locale.h"
@@ -156,9 +157,7 @@ constexpr std::array<MenuAction, 16> kActions = {{
     {"docs", "mau.docs", false, [](shell::App& a) { navigate_main(a, "/docs"); }},
     {"voice", "mau.voice", false, [](shell::App& a) { navigate_main(a, "/voice"); }},
     {"website", "mau.website", false, [](shell::App& a) { navigate_main(a, "/website"); }},
-    // The capture overlays come with the capture feature; until then the item only records
-    // main's visibility and its click.
-    {"screen_capture", "mau.capimage", false, [](shell::App&) {}, note_main_visibility},
+    {"screen_capture", "mau.capimage", false, start_screen_capture, note_main_visibility},
     {"login", nullptr, false, [](shell::App& a) { account_request(a, "login"); }},
     {"logout", "mau.logout", false, [](shell::App& a) { account_request(a, "logout"); }},
     {"move-web", "mau.openweb", false, [](shell::App& a) { open_browser(a, sign_in_address(web_server_url())); }},
