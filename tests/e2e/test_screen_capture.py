@@ -15,6 +15,7 @@ from PIL import Image
 
 from harness import HarnessError
 from harness.procs import wait_until
+from harness.store import write_store
 from harness.tray import StatusNotifierWatcher
 from harness.windows import painted, sign_in_and_show_main, visible
 
@@ -73,8 +74,15 @@ def pattern(desktop, tmp_path):
         shower.wait(10)
 
 
+@pytest.fixture(params=["light"])
+def theme(request, desktop):
+    """The theme the user chose, in the store before the program starts."""
+    write_store(desktop, {"theme": request.param})
+    return request.param
+
+
 @pytest.fixture
-def main(app, standins, pattern):
+def main(theme, app, standins, pattern):
     sign_in_and_show_main(app, standins)
     for event in ("onRequestCaptureOption", "onScreenCaptured"):
         app.listen("main", event)
@@ -120,11 +128,12 @@ def decoded(url: str) -> Image.Image:
     return Image.open(io.BytesIO(base64.b64decode(url[len(prefix):], validate=True)))
 
 
-def test_a_drag_on_the_overlay_brings_the_picture_and_the_languages_to_main(main):
+@pytest.mark.parametrize("theme", ["light", "dark"], indirect=True)
+def test_a_drag_on_the_overlay_brings_the_picture_and_the_languages_to_main(main, theme):
     app = main
     assert app.invoke("main", "screen_capture_start") == {"ok": True, "value": None}
     overlay_up(app)
-    app.screenshot("capture-overlay")
+    app.screenshot(f"capture-overlay-{theme}")
     # Across three bands and the middle: 400 x 300 from (200, 400).
     drag(app, (200, 400), (600, 700))
     wait_until(lambda: requests(app), 20, "onRequestCaptureOption in main")
@@ -144,8 +153,9 @@ def test_a_drag_on_the_overlay_brings_the_picture_and_the_languages_to_main(main
     assert app.invoke("main", "screen_capture_option_send", {"payload": payload})["ok"]
     wait_until(lambda: app.run_js("capture-0", "return !!document.querySelector('.capture-confirm__buttons')"), 20,
                "the confirmation dialog")
-    time.sleep(0.5)
-    app.screenshot("capture-dialog-light")
+    painted(app, "capture-0")
+    time.sleep(1)
+    app.screenshot(f"capture-dialog-{theme}")
     text = app.run_js("capture-0", "return document.body.innerText")
     assert "Korean" in text or "한국어" in text, text
     ok = app.run_js("capture-0", """
