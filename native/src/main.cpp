@@ -35,6 +35,7 @@
 #include "report/report.h"
 #include "report/sentry_util.h"
 #include "save_file/save_file.h"
+#include "screen_capture/screen_capture.h"
 #include "website_translation/scroll_following.h"
 #include "website_translation/website_translation.h"
 #include "shell/app.h"
@@ -398,6 +399,9 @@ int main(int argc, char** argv) {
   zarevo::fill_website_translation(commands, app);
   zarevo::realtime_translator::RealtimeTranslator realtime_translator(app);
   zarevo::realtime_translator::fill_realtime_translator(commands, app, realtime_translator);
+  // Its worker is joined when main() leaves, before the app and the platform go.
+  zarevo::ScreenCapture capture(app);
+  capture.fill(commands);
   app.set_command_handler(zarevo::command_handler(commands));
   app.set_setup([&key_watch](shell::App& a) { app_setup_hook(a, key_watch); });
   const int code = app.run();

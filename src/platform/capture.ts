@@ -36,12 +36,3 @@ export async function screenCaptureRetry(): Promise<void> {
 export async function captureClose(): Promise<void> {
   await invoke('capture_close');
 }
-
-/**
- * The still picture of this window's monitor, taken before the overlay appeared, as an
- * address the page can show; null when the native side draws it itself.
- */
-export async function screenCaptureBackground(): Promise<string | null> {
-  const url = await invoke<unknown>('screen_capture_background');
-  return typeof url === 'string' ? url : null;
-}

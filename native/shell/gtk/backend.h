@@ -15,9 +15,12 @@
 
 #include "key_watcher.h"
 #include "shell/gtk_platform.h"
+#include "shell/screen_capture.h"
 #include "system_theme.h"
 
 namespace shell {
+
+struct OverlayState;  // overlay.cpp: what a window covering a monitor adds
 
 struct NativeWindow {
   std::string label;
@@ -30,6 +33,7 @@ struct NativeWindow {
   bool local = false;
   std::optional<Theme> theme;   // none: follows the system
   std::vector<gint64> crashes;  // times of recent web-process crashes
+  std::shared_ptr<OverlayState> overlay;
 };
 
 struct NativeTray;  // tray.cpp
@@ -53,6 +57,11 @@ struct GtkBackend {
   std::unique_ptr<KeyWatcher> key_watcher;
   std::map<std::string, std::shared_ptr<NativeTray>> trays;
   std::set<guint> timers;  // timers.cpp: the sources add_timer made and that still run
+  std::unique_ptr<ScreenGrabber> grabber;  // screens.cpp; none when the display offers none
+  std::string input_grab_holder;           // overlay.cpp: the window that holds the seat's grab
+  guint input_grab_source = 0;             // a pending look at who should hold it
+  int input_grab_retries = 0;
+  bool overlays_stopped = false;
 
   void start();
   void stop();
@@ -66,6 +75,11 @@ struct GtkBackend {
   void load_icons();
   void set_user_agent(WebKitSettings* settings, const std::string& agent);
   void remove_trays();
+  void open_screen_grabber();
+  // Gives the seat's grab to a shown window that wants it, or releases it (overlay.cpp).
+  void update_input_grab();
+  void schedule_input_grab(guint delay_ms = 0);
+  void stop_overlays();
   // An item was clicked: reported once the menu has closed, so that a handler may destroy the
   // window that holds it.
   void report_menu_item(const std::string& id);

@@ -121,6 +121,7 @@ void GtkBackend::start() {
   system_theme = std::make_unique<SystemTheme>([this] { on_system_theme_changed(); });
   apply_app_theme();
   load_icons();
+  open_screen_grabber();
 }
 
 void GtkBackend::stop() {
@@ -130,11 +131,13 @@ void GtkBackend::stop() {
   signal_sources.clear();
   system_theme.reset();
   remove_trays();
+  stop_overlays();
   while (!windows.empty()) destroy(windows.begin()->first);
   for (GtkWidget* w : automation_windows) gtk_widget_destroy(w);
   automation_windows.clear();
   if (context) g_object_unref(context);
   context = nullptr;
+  grabber.reset();
 }
 
 void GtkBackend::on_system_theme_changed() {
@@ -201,7 +204,10 @@ void GtkBackend::forget(NativeWindow* w) {
   g_signal_handlers_disconnect_by_data(w->view, w);
   g_signal_handlers_disconnect_by_data(w->window, w);
   if (anchor == w->view) anchor = nullptr;
+  // A window that held the seat's grab passes it on.
+  const bool overlay = w->overlay != nullptr;
   windows.erase(label);
+  if (overlay) schedule_input_grab();
   if (events) events->on_destroyed(label);
 }
 

@@ -48,7 +48,7 @@ protected:
   AccessTable table =
       grant_all({"plugin:window|theme", "plugin:window|set_theme", "plugin:window|hide", "plugin:window|set_closable",
                  "plugin:window|set_resizable", "plugin:window|start_dragging", "plugin:window|is_visible",
-                 "plugin:os|family", "plugin:os|locale"});
+                 "plugin:window|current_monitor", "plugin:os|family", "plugin:os|locale"});
   std::optional<std::string> locale = "ja-JP";
   App app;
 };
@@ -87,6 +87,22 @@ TEST_F(WindowOsPluginTest, ChangesReachThePlatform) {
   EXPECT_TRUE(call("start", "plugin:window|hide").ok);
   EXPECT_EQ(platform.is_visible("start"), false);
   EXPECT_EQ(call("info", "plugin:window|is_visible").value, false);
+}
+
+// The monitor a window lies on, by its position; another window's by its label.
+TEST_F(WindowOsPluginTest, CurrentMonitorIsTheOneThatHoldsTheWindow) {
+  platform.screen().set_monitors({{"DP-1", 0, 0, 1920, 1080, 1.0}, {std::nullopt, -1280, 0, 1280, 1024, 2.0}});
+  ASSERT_TRUE(platform.set_position("info", {-600, 500}));
+  EXPECT_EQ(call("start", "plugin:window|current_monitor").value,
+            Json::parse(R"({"name":"DP-1","position":{"x":0,"y":0},"size":{"width":1920,"height":1080},)"
+                        R"("scaleFactor":1.0})"));
+  EXPECT_EQ(call("start", "plugin:window|current_monitor", {{"label", "info"}}).value,
+            Json::parse(R"({"name":null,"position":{"x":-1280,"y":0},"size":{"width":1280,"height":1024},)"
+                        R"("scaleFactor":2.0})"));
+  ASSERT_TRUE(platform.set_position("info", {5000, 0}));
+  EXPECT_TRUE(call("start", "plugin:window|current_monitor", {{"label", "info"}}).value.is_null());
+  platform.remove_screen_grabber();
+  EXPECT_TRUE(call("start", "plugin:window|current_monitor").value.is_null());
 }
 
 TEST_F(WindowOsPluginTest, OsAnswersLinuxAndTheLocaleOrNull) {

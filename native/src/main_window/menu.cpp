@@ -9,6 +9,7 @@
 #include "app/utils.h"
 #include "main_window/browser.h"
 #include "main_window/site_address.h"
+#include "screen_capture/screen_capture.h"
 #include "report/report.h"
 #include "windows/click_log.h"
 #include "windows/language.h"
@@ -158,9 +159,7 @@ constexpr std::array<MenuAction, 16> kActions = {{
     {"docs", "mau.docs", false, [](shell::App& a) { navigate_main(a, "/docs"); }},
     {"voice", "mau.voice", false, [](shell::App& a) { navigate_main(a, "/voice"); }},
     {"website", "mau.website", false, [](shell::App& a) { navigate_main(a, "/website"); }},
-    // The capture overlays come with the capture feature; until then the item only records
-    // main's visibility and its click.
-    {"screen_capture", "mau.capimage", false, [](shell::App&) {}, note_main_visibility},
+    {"screen_capture", "mau.capimage", false, start_screen_capture, note_main_visibility},
     {"login", nullptr, false, [](shell::App& a) { account_request(a, "login"); }},
     {"logout", "mau.logout", false, [](shell::App& a) { account_request(a, "logout"); }},
     {"move-web", "mau.openweb", false, [](shell::App& a) { open_browser(a, sign_in_address(web_server_url())); }},

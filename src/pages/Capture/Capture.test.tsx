@@ -28,14 +28,12 @@ afterEach(() => {
 });
 
 interface MountOptions {
-  background?: unknown;
   monitor?: unknown;
 }
 
-async function mount({ background = null, monitor = { name: 'HDMI-1' } }: MountOptions = {}) {
+async function mount({ monitor = { name: 'HDMI-1' } }: MountOptions = {}) {
   const page = pageShell({ windowLabel: 'capture-1' });
   page.shell.handle('plugin:window|current_monitor', () => monitor);
-  page.shell.handle('screen_capture_background', () => background);
   const view = renderPage(<Capture />);
   await settle();
   return { ...page, view };
@@ -317,30 +315,5 @@ describe('Capture: the stages', () => {
     fireEvent.click(screen.getByRole('button', { name: '닫기' }));
     await settle();
     expect(argsOf(shell, 'capture_close')).toEqual([{}]);
-  });
-});
-
-describe('Capture: the still picture', () => {
-  it.each<[string, unknown, string | null]>([
-    ['a PNG data URL', 'data:image/png;base64,AAAA', 'data:image/png;base64,AAAA'],
-    [
-      'a file of its own origin',
-      '/capture/screen-1.bmp',
-      `${window.location.origin}/capture/screen-1.bmp`,
-    ],
-    ['no picture', null, null],
-    ['a remote address', 'https://example.com/shot.png', null],
-    ['another scheme on the same host', `foo://${window.location.host}/shot.png`, null],
-    [
-      'a file of its own origin, written in full',
-      `${window.location.origin}/a.png`,
-      `${window.location.origin}/a.png`,
-    ],
-    ['a script address', 'javascript:alert(1)', null],
-    ['an SVG data URL', 'data:image/svg+xml,<svg/>', null],
-  ])('shows %s as the background', async (_, url, shown) => {
-    const { view } = await mount({ background: url });
-    const img = view.container.querySelector('img.capture__background');
-    expect(img?.getAttribute('src') ?? null).toBe(shown);
   });
 });

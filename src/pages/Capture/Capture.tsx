@@ -5,7 +5,6 @@ import { cx } from '../../kit/classes';
 import {
   captureClose,
   screenCaptureAreaSelected,
-  screenCaptureBackground,
   screenCaptureComplete,
   screenCaptureRetry,
   type Area,
@@ -31,28 +30,6 @@ const NO_AREA: Area = { x: 0, y: 0, width: 0, height: 0 };
 
 const RECTANGLE_STYLE = { backgroundColor: 'rgba(17,141,255,0.2)', border: 'none' } as const;
 
-/**
- * The picture the native side names, when it is one the page may show: a data URL of an
- * image, or a file of this page's own origin. Anything else shows nothing.
- */
-function backgroundUrl(url: string | null): string | null {
-  if (url === null) {
-    return null;
-  }
-  if (/^data:image\/(png|bmp|jpeg|webp);base64,/i.test(url)) {
-    return url;
-  }
-  try {
-    // Scheme and host, not `origin`: the URL parser gives "null" for the pages' own scheme.
-    const parsed = new URL(url, window.location.href);
-    const own =
-      parsed.protocol === window.location.protocol && parsed.host === window.location.host;
-    return own ? parsed.href : null;
-  } catch {
-    return null;
-  }
-}
-
 function ownLabel(): string {
   try {
     return currentWindowLabel();
@@ -69,7 +46,6 @@ export function Capture() {
   const { t } = useTranslation();
   const [selectedArea, setSelectedArea] = useState<Area | null>(null);
   const [options, setOptions] = useState<CaptureOptions | null>(null);
-  const [background, setBackground] = useState<string | null>(null);
   const [guideThrough, setGuideThrough] = useState(false);
   const identity = useRef({ windowLabel: '', monitorName: '' });
   const dragArea = useRef<Area>(NO_AREA);
@@ -108,17 +84,11 @@ export function Capture() {
   );
 
   useEffect(() => {
-    let live = true;
     identity.current.windowLabel = ownLabel();
     currentMonitorName().then(
       (name) => {
         identity.current.monitorName = name;
       },
-      () => {},
-    );
-    screenCaptureBackground().then(
-      (url) => live && setBackground(backgroundUrl(url)),
-      // Without a picture the page stays transparent over what the native side draws.
       () => {},
     );
     const onKey = (event: KeyboardEvent) => {
@@ -128,7 +98,6 @@ export function Capture() {
     };
     window.addEventListener('keydown', onKey);
     return () => {
-      live = false;
       window.removeEventListener('keydown', onKey);
       window.clearTimeout(checkTimer.current);
     };
@@ -182,9 +151,6 @@ export function Capture() {
 
   return (
     <section className="capture" aria-label="Capture" data-page="Capture">
-      {background && (
-        <img className="capture__background" src={background} alt="" draggable={false} />
-      )}
       {selectedArea === null && (
         <>
           <div className={cx('capture__guide', guideThrough && 'capture__guide--through')}>

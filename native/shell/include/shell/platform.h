@@ -11,6 +11,7 @@
 #include "shell/platform/event_loop.h"
 #include "shell/platform/events.h"
 #include "shell/platform/input.h"
+#include "shell/platform/overlays.h"
 #include "shell/platform/pointer.h"
 #include "shell/platform/screens.h"
 #include "shell/platform/trays.h"
@@ -24,6 +25,7 @@ class Platform : public EventLoop,
                  public Windows,
                  public WebViews,
                  public Screens,
+                 public Overlays,
                  public Input,
                  public Pointer,
                  public Trays,

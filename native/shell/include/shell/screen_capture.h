@@ -10,7 +10,7 @@
 #include <variant>
 #include <vector>
 
-#include "shell/platform.h"
+#include "shell/platform/types.h"
 
 namespace shell {
 

@@ -30,9 +30,8 @@ std::optional<bool> flag(const Invocation& call) {
   return (*args)["value"].get<bool>();
 }
 
-using Operation = void (*)(Invocation&, Windows&, const std::string& label);
-
-PluginCommand command(const char* name, Operation run) {
+template <class Facet>
+PluginCommand facet_command(const char* name, void (*run)(Invocation&, Facet&, const std::string& label)) {
   return {name, [name, run](Invocation& call, const CommandContext& context) {
             const auto label = target(call);
             if (!label) {
@@ -45,6 +44,23 @@ PluginCommand command(const char* name, Operation run) {
             }
             run(call, context.app.platform(), *label);
           }};
+}
+
+// One overload per facet, so that a lambda names the facet it needs.
+PluginCommand command(const char* name, void (*run)(Invocation&, Windows&, const std::string& label)) {
+  return facet_command(name, run);
+}
+PluginCommand command(const char* name, void (*run)(Invocation&, Screens&, const std::string& label)) {
+  return facet_command(name, run);
+}
+
+// As pages know a monitor: physical pixels, and its scale.
+Json monitor_json(const std::optional<Monitor>& monitor) {
+  if (!monitor) return nullptr;
+  return {{"name", monitor->name ? Json(*monitor->name) : Json(nullptr)},
+          {"position", {{"x", monitor->x}, {"y", monitor->y}}},
+          {"size", {{"width", monitor->width}, {"height", monitor->height}}},
+          {"scaleFactor", monitor->scale_factor}};
 }
 
 void answer(Invocation& call, bool done, const std::string& label) {
@@ -94,6 +110,10 @@ Plugin plugin() {
                                    const std::string& label) { answer(call, windows.start_dragging(label), label); }),
       command("is_visible", [](Invocation& call, Windows& windows,
                                const std::string& label) { call.resolve(windows.is_visible(label).value_or(false)); }),
+      command("current_monitor",
+              [](Invocation& call, Screens& screens, const std::string& label) {
+                call.resolve(monitor_json(screens.window_monitor(label)));
+              }),
   };
   return p;
 }

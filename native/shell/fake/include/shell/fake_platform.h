@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "shell/fake_screen_grabber.h"
 #include "shell/platform.h"
 
 namespace shell {
@@ -43,6 +44,11 @@ public:
     std::vector<std::string> scripts;  // evaluated, in order
     std::optional<Menu> menu_bar;
     std::vector<EditCommand> edits;  // edit entries clicked in its menu bar, in order
+    // Overlays: the monitor it covers and its logical size there, its backdrop, its grab.
+    std::optional<Monitor> covers;
+    Size cover_size;
+    std::optional<Image> backdrop;
+    bool input_grab = false;
   };
 
   struct Tray {
@@ -105,6 +111,21 @@ public:
 
   // Screens
   std::optional<Size> screen_size() const override { return Size{1920, 1080}; }
+  // What screen_grabber() lists; empty when it fails or is removed.
+  std::vector<Monitor> monitors() const override;
+  // The first monitor that holds the window's outer position (physical pixels).
+  std::optional<Monitor> window_monitor(const std::string& label) const override;
+  // The fake grabber below, which a test fills; none after remove_screen_grabber().
+  ScreenGrabber* screen_grabber() override;
+
+  // Overlays
+  // Recorded as "cover <label> <monitor name> <x>,<y> <width>x<height>" (the logical size);
+  // the window becomes full screen at the monitor's corner, with its physical size.
+  bool cover_monitor(const std::string& label, const Monitor& monitor, Size logical) override;
+  // Recorded as "backdrop <label> <width>x<height>".
+  bool set_backdrop(const std::string& label, Image picture) override;
+  // Recorded as "input_grab <label>" and "input_release <label>".
+  bool set_input_grab(const std::string& label, bool grab) override;
 
   // Input
   // Recorded as "watch_global_keys <keys joined by blanks>"; press_global_key() feeds it.
@@ -223,6 +244,11 @@ public:
     return it == trays_.end() ? std::nullopt : std::optional<bool>(it->second.visible);
   }
 
+  // The monitors and pixels the platform's grabber serves.
+  FakeScreenGrabber& screen() { return grabber_; }
+  // From now on the platform has no grabber, as on a display without one.
+  void remove_screen_grabber() { has_grabber_ = false; }
+
   std::optional<int> exit_code() const { return exit_code_; }
   // Events delivered to a window's page listeners (payloads of __dispatch calls).
   std::vector<std::string> dispatched(const std::string& label) const;
@@ -260,6 +286,8 @@ private:
   std::map<TimerId, std::function<void()>> timers_;  // ids rise: the map keeps the order added
   TimerId next_timer_ = 1;
   Point pointer_;
+  mutable FakeScreenGrabber grabber_;  // const queries list its monitors
+  bool has_grabber_ = true;
 };
 
 }  // namespace shell

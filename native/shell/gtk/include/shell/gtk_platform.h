@@ -86,6 +86,14 @@ public:
 
   // Screens
   std::optional<Size> screen_size() const override;
+  std::vector<Monitor> monitors() const override;
+  std::optional<Monitor> window_monitor(const std::string& label) const override;
+  ScreenGrabber* screen_grabber() override;
+
+  // Overlays
+  bool cover_monitor(const std::string& label, const Monitor& monitor, Size logical) override;
+  bool set_backdrop(const std::string& label, Image picture) override;
+  bool set_input_grab(const std::string& label, bool grab) override;
 
   // Input
   std::optional<std::string> watch_global_keys(std::vector<std::string> keys, GlobalKeyHandler on_key) override;

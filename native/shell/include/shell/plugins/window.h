@@ -9,6 +9,8 @@
 //   plugin:window|set_resizable {label?, value}  → null
 //   plugin:window|start_dragging {label?}        → null
 //   plugin:window|is_visible   {label?}          → bool
+//   plugin:window|current_monitor {label?}       → {name, position {x, y}, size {width, height},
+//                                                    scaleFactor} in physical pixels, or null
 
 #include "shell/plugin.h"
 

@@ -1,0 +1,71 @@
+#pragma once
+
+// A screen capture from its start to its end: one overlay per monitor over a still picture of
+// that monitor, the area dragged on one of them cut from its picture as a PNG data URL for the
+// site in main, the site's options to the overlay, and the end of it (complete, retry, close).
+
+#include <chrono>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "commands/command_table.h"
+#include "shell/app.h"
+#include "shell/screen_capture.h"
+
+namespace zarevo {
+
+class CaptureWorker;
+
+// Runs a job off the event loop.
+using CaptureJobs = std::function<void(std::function<void()> job)>;
+
+struct ScreenCaptureOptions {
+  // How long the screen is given to redraw what main covered before it is pictured.
+  std::chrono::milliseconds settle{150};
+  // Where pictures are taken and encoded; none: a worker thread that the capture owns.
+  CaptureJobs jobs;
+};
+
+class ScreenCapture {
+public:
+  ScreenCapture(shell::App& app, ScreenCaptureOptions options = {});
+  // Joins its worker; start_screen_capture() does nothing afterwards.
+  ~ScreenCapture();
+  ScreenCapture(const ScreenCapture&) = delete;
+  ScreenCapture& operator=(const ScreenCapture&) = delete;
+
+  // Shows the open overlays again, or has a new set built when none is open and none is being
+  // built; hides main either way. Event loop only.
+  void start();
+
+  // screen_capture_start, _area_selected, _option_send, _complete, _retry and capture_close.
+  void fill(CommandTable& table);
+
+private:
+  struct Overlay {
+    shell::Monitor monitor;
+    std::shared_ptr<const shell::Image> picture;  // none when the screen could not be read
+  };
+
+  void build(const std::vector<shell::Monitor>& monitors, std::vector<std::optional<shell::Image>> pictures);
+  void area_selected(shell::Invocation& call, const ScreenCaptureAreaSelected& args);
+  void option_send(shell::Invocation& call, const ScreenCaptureOptionSend& args);
+  void complete(shell::Invocation& call, const ScreenCaptureComplete& args);
+  void close(shell::Invocation& call);
+
+  shell::App& app_;
+  std::chrono::milliseconds settle_;
+  bool building_ = false;
+  std::map<std::string, Overlay> overlays_;  // by label, for the set on screen
+  CaptureJobs jobs_;
+  std::unique_ptr<CaptureWorker> worker_;  // last: joined before the rest goes
+};
+
+// The menu item's way in: start() of the capture that lives now; nothing without one.
+void start_screen_capture(shell::App& app);
+
+}  // namespace zarevo
