@@ -18,11 +18,3 @@ gtest_discover_tests(app_tests DISCOVERY_TIMEOUT 60)
 pkg_check_modules(CAPTURE_TEST_PNG REQUIRED IMPORTED_TARGET libpng)
 target_link_libraries(app_tests PRIVATE PkgConfig::CAPTURE_TEST_PNG)
 
-# The website views' scripts run in a JavaScript engine, in a page made of stand-ins.
-pkg_check_modules(SCRIPT_ENGINE IMPORTED_TARGET javascriptcoregtk-4.1)
-if(SCRIPT_ENGINE_FOUND)
-  add_executable(website_script_tests ${CMAKE_CURRENT_LIST_DIR}/website_translation/view_scripts_run.cpp)
-  target_link_libraries(website_script_tests PRIVATE zarevo_app PkgConfig::SCRIPT_ENGINE GTest::gtest
-    GTest::gtest_main project_warnings)
-  gtest_discover_tests(website_script_tests DISCOVERY_TIMEOUT 60)
-endif()

@@ -107,7 +107,8 @@ TEST_F(WebsiteViews, CreateAndResizePlaceTheViewsOverMainAtItsScale) {
        {298, 400},
        {69, 102},
        {296, 400}},
-      {"fractions", 2.0, {101, 61}, {0.5, 0.25, 100.5, 50.75}, {59, 80.75}, {98.5, 50.75}, {60, 82.75}, {96.5, 50.75}},
+      // Fractions are kept until the window lands on whole pixels (80.75 -> 81, 82.75 -> 83).
+      {"fractions", 2.0, {101, 61}, {0.5, 0.25, 100.5, 50.75}, {59, 81}, {98.5, 50.75}, {60, 83}, {96.5, 50.75}},
   };
   for (const auto& c : cases) {
     for (const bool original : {true, false}) {
