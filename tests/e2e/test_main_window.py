@@ -114,6 +114,33 @@ def test_main_reports_its_navigations(app, standins, settings):
     standins.site.log.wait_for(lambda e: e["path"] == "/", 20)
     wait_until(lambda: app.run_js("main", "return document.readyState === 'complete'"), 15, "main's page to load")
     app.listen("welcome", "onNavigationChanged")
+    heard: list[str] = []
+
+    def next_report(what: str) -> str:
+        def fresh():
+            urls = [e["payload"]["url"] for e in app.events("welcome", "onNavigationChanged")]
+            return urls[len(heard):] or None
+        urls = wait_until(fresh, 10, f"the report of {what}")
+        heard.extend(urls)
+        return urls[-1].removeprefix(settings.web_origin)
+
+    def loaded(path: str) -> None:
+        wait_until(lambda: app.run_js("main", "return location.pathname + ' ' + document.readyState")
+                   == f"{path} complete", 15, f"main to load {path}")
+
     app.run_js("main", "history.pushState({}, '', '/voice')")
-    event = wait_until(lambda: app.events("welcome", "onNavigationChanged"), 10, "onNavigationChanged")[-1]
-    assert event["payload"] == {"url": settings.web_origin + "/voice"}
+    assert next_report("pushState") == "/voice"
+    app.run_js("main", "history.replaceState({}, '', '/image')")
+    assert next_report("replaceState") == "/image"
+    app.run_js("main", "history.pushState({}, '', '/website')")
+    assert next_report("pushState") == "/website"
+    app.run_js("main", "history.back()")
+    assert next_report("popstate") == "/image"
+    # New documents: the site's own location.assign, and a reload.
+    app.run_js("main", "location.assign('/docs')")
+    assert next_report("location.assign") == "/docs"
+    loaded("/docs")
+    app.run_js("main", "location.reload()")
+    assert next_report("a reload") == "/docs"
+    loaded("/docs")
+    assert len(heard) == 6, heard
