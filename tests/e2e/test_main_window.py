@@ -2,6 +2,7 @@
 
 from __future__ import annotations
 
+import time
 from urllib.parse import quote
 
 import pytest
@@ -107,6 +108,22 @@ def test_the_sites_back_button_is_hidden_only_on_a_fresh_sign_in_page(app, stand
     wait_until(lambda: app.run_js("main", "return location.pathname === '/' && document.readyState === 'complete'"),
                15, "main to show the site's home page")
     assert app.run_js("main", BACK_HIDDEN) is False
+
+
+def test_the_back_button_hides_only_below_three_history_entries(app, standins):
+    standins.site.auto_continue = False
+    _main_create(app)
+    standins.site.log.wait_for(lambda e: e["path"] == "/login", 20)
+    for entries, hidden in [(1, True), (2, True), (3, False)]:
+        if entries > 1:
+            app.run_js("main", f"location.assign('/login?n={entries}')")
+        wait_until(lambda: app.run_js("main", "return history.length + ' ' + document.readyState")
+                   == f"{entries} complete", 15, f"the sign-in page with {entries} history entries")
+        if hidden:
+            wait_until(lambda: app.run_js("main", BACK_HIDDEN), 15, f"the back button to hide at {entries} entries")
+        else:
+            time.sleep(1)  # the page's load handler has run by then
+            assert app.run_js("main", BACK_HIDDEN) is False
 
 
 def test_main_reports_its_navigations(app, standins, settings):

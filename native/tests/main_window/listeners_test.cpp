@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "app/utils.h"
 #include "app_fixture.h"
 #include "commands/commands.h"
 #include "main_window/listeners.h"
-#include "app/utils.h"
 
 namespace zarevo {
 namespace {
@@ -80,10 +80,9 @@ protected:
     hooks.history_items = [this](shell::App&, bool enabled) { history.push_back(enabled); };
   }
 
-  shell::Event event(const std::string& name, Json payload, const std::string& window = "main",
-                     std::string url = "") {
-    return {name, std::move(payload), shell::EventSource{false, window, url.empty() ? kBase + "/" : url, false}, {},
-            {}};
+  shell::Event event(const std::string& name, Json payload, const std::string& window = "main", std::string url = "") {
+    return {
+        name, std::move(payload), shell::EventSource{false, window, url.empty() ? kBase + "/" : url, false}, {}, {}};
   }
 
   FakeApp f;
@@ -105,13 +104,25 @@ TEST_F(ListenersTest, SignInRebuildsTheMenusEveryTimeAndBuildsOneMini) {
   EXPECT_TRUE(f.platform.window("mini"));  // signing out leaves mini alone
 }
 
+TEST_F(ListenersTest, ASignedOutFirstReportBuildsNoMini) {
+  on_login_changed(f.app, event("onLoginChanged", {{"isLogin", false}}), hooks);
+  EXPECT_FALSE(logged_in());
+  EXPECT_EQ(rebuilt, (std::vector<bool>{false}));
+  EXPECT_FALSE(f.platform.window("mini"));
+  EXPECT_TRUE(f.platform.log_lines("create mini").empty());
+}
+
 TEST_F(ListenersTest, ReportsFromAnywhereButTheSitesWindowsChangeNothing) {
   const std::string host_and_port = kBase.substr(kBase.find("://") + 3);
   const std::vector<shell::Event> foreign = {
       event("onLoginChanged", {{"isLogin", true}}, "welcome"),
       event("onLoginChanged", {{"isLogin", true}}, "main", "http://evil.example/"),
       event("onLoginChanged", {{"isLogin", true}}, "main", kBase + ".evil.example/"),
-      {"onLoginChanged", {{"isLogin", true}}, shell::EventSource{false, "main", "didu://localhost/welcome", true}, {}, {}},
+      {"onLoginChanged",
+       {{"isLogin", true}},
+       shell::EventSource{false, "main", "didu://localhost/welcome", true},
+       {},
+       {}},
       {"onLoginChanged", {{"isLogin", true}}, shell::EventSource{}, {}, {}},  // native code has no say here either
   };
   for (const auto& e : foreign) {

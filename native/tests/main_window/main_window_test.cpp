@@ -341,7 +341,9 @@ TEST_F(WindowsTest, MiniIsBuiltOnceHiddenAndOnTop) {
   EXPECT_EQ(mini->spec.config.user_agent, desktop_user_agent("Agent/2"));
   EXPECT_TRUE(mini->spec.config.always_on_top);
   EXPECT_TRUE(mini->spec.config.skip_taskbar);
-  EXPECT_EQ(mini->spec.config.max_height, std::optional(890.0));
+  const auto& c = mini->spec.config;
+  EXPECT_EQ(std::make_pair(c.min_width, c.min_height), std::make_pair(std::optional(400.0), std::optional(645.0)));
+  EXPECT_EQ(std::make_pair(c.max_width, c.max_height), std::make_pair(std::optional(400.0), std::optional(890.0)));
 }
 
 }  // namespace

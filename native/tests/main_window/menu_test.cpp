@@ -6,14 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "app/locale.h"
+#include "app/utils.h"
 #include "app_fixture.h"
-#include "screen_capture/capture_windows.h"
 #include "commands/command_table.h"
 #include "commands/commands.h"
-#include "app/locale.h"
-#include "main_window/menu.h"
 #include "main_window/listeners.h"
-#include "app/utils.h"
+#include "main_window/menu.h"
+#include "screen_capture/capture_windows.h"
 #include "windows/webview_window.h"
 
 namespace zarevo {
@@ -41,12 +41,18 @@ Json texts_of(const char* code) {
 
 const char* edit_name(EditCommand command) {
   switch (command) {
-    case EditCommand::Undo: return "undo";
-    case EditCommand::Redo: return "redo";
-    case EditCommand::Cut: return "cut";
-    case EditCommand::Copy: return "copy";
-    case EditCommand::Paste: return "paste";
-    case EditCommand::SelectAll: return "select-all";
+    case EditCommand::Undo:
+      return "undo";
+    case EditCommand::Redo:
+      return "redo";
+    case EditCommand::Cut:
+      return "cut";
+    case EditCommand::Copy:
+      return "copy";
+    case EditCommand::Paste:
+      return "paste";
+    case EditCommand::SelectAll:
+      return "select-all";
   }
   return "?";
 }
@@ -58,10 +64,18 @@ std::vector<std::string> lines(const Menu& menu) {
   for (const auto& e : menu) {
     std::string line;
     switch (e.kind) {
-      case MenuEntry::Kind::Item: line = e.id + "=" + e.text; break;
-      case MenuEntry::Kind::Separator: line = "---"; break;
-      case MenuEntry::Kind::Submenu: line = "[" + e.text + "]"; break;
-      case MenuEntry::Kind::Edit: line = std::string("<") + edit_name(e.edit) + ">=" + e.text; break;
+      case MenuEntry::Kind::Item:
+        line = e.id + "=" + e.text;
+        break;
+      case MenuEntry::Kind::Separator:
+        line = "---";
+        break;
+      case MenuEntry::Kind::Submenu:
+        line = "[" + e.text + "]";
+        break;
+      case MenuEntry::Kind::Edit:
+        line = std::string("<") + edit_name(e.edit) + ">=" + e.text;
+        break;
     }
     if (!e.enabled) line += " (off)";
     out.push_back(line);
@@ -93,29 +107,32 @@ struct BarCase {
 
 TEST(MainMenu, LabelsAndItemsFollowLanguageAndSignIn) {
   const BarCase cases[] = {
-      {"en", false,
+      {"en",
+       false,
        {"history_back=\u3008", "history_forward=\u3009", "[Home]", "[Edit]"},
-       {"version=Zarevo Didu Information", "---", "setting=Settings", "move-web=Open Zarevo Didu Web",
-        "login=Log In", "---", "quit=Exit"},
+       {"version=Zarevo Didu Information", "---", "setting=Settings", "move-web=Open Zarevo Didu Web", "login=Log In",
+        "---", "quit=Exit"},
        {},
        {"<cut>=Cut", "<copy>=Copy", "<paste>=Paste", "<select-all>=Select all"}},
-      {"en", true,
+      {"en",
+       true,
        {"history_back=\u3008", "history_forward=\u3009", "[Home]", "[Move]", "[Edit]"},
-       {"version=Zarevo Didu Information", "---", "setting=Settings", "move-web=Open Zarevo Didu Web",
-        "logout=Log out", "---", "quit=Exit"},
-       {"text=Text translation", "image=Image translation", "docs=Document translation",
-        "voice=Voice translation", "website=Website translation", "---",
-        "screen_capture=Capture and Translate Image", "---", "account=Account Management",
-        "translation=Translation Management"},
+       {"version=Zarevo Didu Information", "---", "setting=Settings", "move-web=Open Zarevo Didu Web", "logout=Log out",
+        "---", "quit=Exit"},
+       {"text=Text translation", "image=Image translation", "docs=Document translation", "voice=Voice translation",
+        "website=Website translation", "---", "screen_capture=Capture and Translate Image", "---",
+        "account=Account Management", "translation=Translation Management"},
        {"<cut>=Cut", "<copy>=Copy", "<paste>=Paste", "<select-all>=Select all"}},
-      {"ko", true,
+      {"ko",
+       true,
        {"history_back=\u3008", "history_forward=\u3009", "[홈]", "[이동]", "[편집]"},
        {"version=Zarevo Didu 정보", "---", "setting=설정", "move-web=Zarevo Didu 웹 열기", "logout=로그아웃", "---",
         "quit=종료"},
        {"text=텍스트 번역", "image=이미지 번역", "docs=문서 번역", "voice=음성 번역", "website=웹사이트 번역", "---",
         "screen_capture=캡처 후 이미지 번역", "---", "account=계정 관리", "translation=번역 관리"},
        {"<cut>=잘라내기", "<copy>=복사", "<paste>=붙여넣기", "<select-all>=모두 선택"}},
-      {"tw", false,
+      {"tw",
+       false,
        {"history_back=\u3008", "history_forward=\u3009", "[首頁]", "[編輯]"},
        {"version=關於Zarevo Didu", "---", "setting=設定", "move-web=開啟Zarevo Didu網頁版", "login=登入", "---",
         "quit=結束"},
@@ -157,13 +174,16 @@ TEST(TrayMenu, FlatListWithSignInEntryBeforeSettings) {
     Lines items;
   };
   const Case cases[] = {
-      {"en", false,
+      {"en",
+       false,
        {"text=Text translation", "image=Image translation", "docs=Document translation", "voice=Voice translation",
         "website=Website translation", "---", "screen_capture=Capture and Translate Image", "---", "login=Log In",
         "setting=Settings", "---", "quit=Exit"}},
-      {"ja", true,
-       {"text=テキスト翻訳", "image=画像翻訳", "docs=ドキュメント翻訳", "voice=音声翻訳", "website=ウェブサイト翻訳", "---",
-        "screen_capture=キャプチャして画像翻訳", "---", "logout=ログアウト", "setting=設定", "---", "quit=終了"}},
+      {"ja",
+       true,
+       {"text=テキスト翻訳", "image=画像翻訳", "docs=ドキュメント翻訳", "voice=音声翻訳", "website=ウェブサイト翻訳",
+        "---", "screen_capture=キャプチャして画像翻訳", "---", "logout=ログアウト", "setting=設定", "---",
+        "quit=終了"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.code);
@@ -186,7 +206,8 @@ TEST(MainMenu, MissingEditTextsKeepThePlatformLabelOthersFallBackToEnglishAndAre
   const MenuEntry* setting = shell::find_menu_entry(bar, "setting");
   ASSERT_NE(setting, nullptr);
   EXPECT_EQ(setting->text, "Settings");
-  EXPECT_EQ(reports.messages(), std::vector<std::string>{"[build_menu] the language file has no text desktop.DESKTOP_SETTINGS"});
+  EXPECT_EQ(reports.messages(),
+            std::vector<std::string>{"[build_menu] the language file has no text desktop.DESKTOP_SETTINGS"});
 }
 
 TEST(MainMenu, BuildersReadTheSystemLanguagesFile) {
@@ -195,7 +216,8 @@ TEST(MainMenu, BuildersReadTheSystemLanguagesFile) {
   const HistoryNavRestored restored;
   set_history_nav_enabled(false);
   const Menu bar = build_main_menu(f.app, true);
-  EXPECT_EQ(lines(bar), (Lines{"history_back=\u3008 (off)", "history_forward=\u3009 (off)", "[主页]", "[转到]", "[编辑]"}));
+  EXPECT_EQ(lines(bar),
+            (Lines{"history_back=\u3008 (off)", "history_forward=\u3009 (off)", "[主页]", "[转到]", "[编辑]"}));
   const Menu tray = build_tray_menu(f.app, false);
   ASSERT_FALSE(tray.empty());
   EXPECT_EQ(lines(tray)[0], "text=文本翻译");
@@ -208,7 +230,8 @@ TEST(MainMenu, BuildersReadTheSystemLanguagesFile) {
 class MenuApp : public ::testing::Test {
 protected:
   MenuApp() {
-    for (const char* label : {"welcome", "main", "info", "setting", "capture-0", "capture-1", "original", "translate"}) {
+    for (const char* label :
+         {"welcome", "main", "info", "setting", "capture-0", "capture-1", "original", "translate"}) {
       f.add(label);
     }
     for (const char* name : {"onLogClick", "onNavigateUrl", "onAccountMenuSelect", "onUpdating"}) {
@@ -249,28 +272,36 @@ TEST_F(MenuApp, EveryItemActsAndLogsItsClickInOrder) {
     Lines expected;
   };
   const Case cases[] = {
-      {"text", {click("mau.text"), "event onNavigateUrl main \"/\"", "show main", "unminimize main", "focus main",
-                "taskbar main"}},
-      {"image", {click("mau.image"), "event onNavigateUrl main \"/image\"", "show main", "unminimize main",
-                 "focus main", "taskbar main"}},
-      {"docs", {click("mau.docs"), "event onNavigateUrl main \"/docs\"", "show main", "unminimize main",
-                "focus main", "taskbar main"}},
-      {"voice", {click("mau.voice"), "event onNavigateUrl main \"/voice\"", "show main", "unminimize main",
-                 "focus main", "taskbar main"}},
-      {"website", {click("mau.website"), "event onNavigateUrl main \"/website\"", "show main", "unminimize main",
-                   "focus main", "taskbar main"}},
+      {"text",
+       {click("mau.text"), "event onNavigateUrl main \"/\"", "show main", "unminimize main", "focus main",
+        "taskbar main"}},
+      {"image",
+       {click("mau.image"), "event onNavigateUrl main \"/image\"", "show main", "unminimize main", "focus main",
+        "taskbar main"}},
+      {"docs",
+       {click("mau.docs"), "event onNavigateUrl main \"/docs\"", "show main", "unminimize main", "focus main",
+        "taskbar main"}},
+      {"voice",
+       {click("mau.voice"), "event onNavigateUrl main \"/voice\"", "show main", "unminimize main", "focus main",
+        "taskbar main"}},
+      {"website",
+       {click("mau.website"), "event onNavigateUrl main \"/website\"", "show main", "unminimize main", "focus main",
+        "taskbar main"}},
       {"screen_capture", {click("mau.capimage")}},
-      {"login", {"show main", "unminimize main", "focus main", "taskbar main",
-                 "event onAccountMenuSelect main {\"type\":\"login\"}"}},
-      {"logout", {click("mau.logout"), "show main", "unminimize main", "focus main", "taskbar main",
-                  "event onAccountMenuSelect main {\"type\":\"logout\"}"}},
+      {"login",
+       {"show main", "unminimize main", "focus main", "taskbar main",
+        "event onAccountMenuSelect main {\"type\":\"login\"}"}},
+      {"logout",
+       {click("mau.logout"), "show main", "unminimize main", "focus main", "taskbar main",
+        "event onAccountMenuSelect main {\"type\":\"logout\"}"}},
       {"move-web", {click("mau.openweb"), "open_uri " + site + "/login?url=" + encoded}},
       {"account", {click("mau.account"), "open_uri " + site + "/management/account"}},
       {"translation", {click("mau.account"), "open_uri " + site + "/management/translation"}},
-      {"version", {"destroy capture-0", "destroy capture-1", "position info", "show info", "focus info",
-                   click("mau.version")}},
-      {"setting", {"destroy capture-0", "destroy capture-1", "position setting", "show setting", "focus setting",
-                   click("mau.set")}},
+      {"version",
+       {"destroy capture-0", "destroy capture-1", "position info", "show info", "focus info", click("mau.version")}},
+      {"setting",
+       {"destroy capture-0", "destroy capture-1", "position setting", "show setting", "focus setting",
+        click("mau.set")}},
       {"history_back", {"eval main", "show main", "taskbar main"}},
       {"history_forward", {"eval main", "show main", "taskbar main"}},
       {"no-such-item", {}},
@@ -378,8 +409,8 @@ TEST_F(MenuApp, TrayActivationShowsMainWithFocusThenTheWebsiteViews) {
   f.platform.create_tray({kTrayId, "", "", false});
   f.platform.clear_log();
   ASSERT_TRUE(f.platform.activate_tray(kTrayId));
-  EXPECT_EQ(timeline(), (Lines{"show main", "unminimize main", "focus main", "taskbar main", "show original",
-                               "show translate"}));
+  EXPECT_EQ(timeline(),
+            (Lines{"show main", "unminimize main", "focus main", "taskbar main", "show original", "show translate"}));
   EXPECT_FALSE(f.platform.window("original")->focused);
 }
 
@@ -494,10 +525,16 @@ TEST(TrayIcon, ReportsFromTheSiteDriveTheBarTheTrayAndTheHistoryItems) {
              listener_menu_hooks());
     platform.drain();
   };
-  const auto bar_has = [&](const char* id) { return shell::find_menu_entry(*platform.window("main")->menu_bar, id) != nullptr; };
+  const auto bar_has = [&](const char* id) {
+    return shell::find_menu_entry(*platform.window("main")->menu_bar, id) != nullptr;
+  };
 
   report(on_login_changed, "onLoginChanged", {{"isLogin", true}});
   EXPECT_EQ(platform.is_tray_visible(kTrayId), true);
+  // The menu first: a tray shown before it would offer the signed-out entries for a moment.
+  const auto tray_lines = platform.log_lines("tray");
+  ASSERT_GE(tray_lines.size(), 2u);
+  EXPECT_EQ(Lines(tray_lines.end() - 2, tray_lines.end()), (Lines{"tray_menu tray", "tray_show tray"}));
   EXPECT_NE(shell::find_menu_entry(*platform.tray(kTrayId)->menu, "logout"), nullptr);
   EXPECT_TRUE(bar_has("logout"));
   EXPECT_TRUE(platform.window("mini"));
@@ -512,7 +549,7 @@ TEST(TrayIcon, ReportsFromTheSiteDriveTheBarTheTrayAndTheHistoryItems) {
   EXPECT_NE(shell::find_menu_entry(*platform.tray(kTrayId)->menu, "login"), nullptr);
   EXPECT_TRUE(bar_has("login"));
   EXPECT_TRUE((*platform.window("main")->menu_bar)[0].enabled);  // signed out: history regardless
-  EXPECT_TRUE(platform.window("mini"));  // signing out leaves mini alone
+  EXPECT_TRUE(platform.window("mini"));                          // signing out leaves mini alone
 }
 
 TEST(TrayIcon, OperationsWithoutTheIconDoNothing) {
