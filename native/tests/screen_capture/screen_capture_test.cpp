@@ -88,7 +88,7 @@ protected:
     f.platform.screen().set_monitors(monitors);
     f.platform.screen().set_screen(pattern(), kLeft, kTop);
     capture.fill(table);
-    fill_core_commands(table, f.app);
+    fill_core_commands(table);
     f.app.set_command_handler(command_handler(table));
     f.add("main", true);
     f.add("info", true);

@@ -12,6 +12,7 @@
 #include "lifecycle/events.h"
 #include "website_translation/language_list.h"
 #include "website_translation/website_translation.h"
+#include "windows/language.h"
 
 namespace zarevo {
 namespace {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/process_state.h"
 #include "app/utils.h"
 #include "app_fixture.h"
 #include "commands/commands.h"
@@ -57,13 +58,13 @@ protected:
       auto& plugin = plugins[key.substr(7, bar - 7)];
       plugin.name = key.substr(7, bar - 7);
       plugin.commands.push_back(
-          {key.substr(bar + 1), [this, key](shell::Invocation& call, const shell::CommandContext&) {
+          {key.substr(bar + 1), [this, key = key](shell::Invocation& call, const shell::CommandContext&) {
              ran.push_back(key);
              call.resolve();
            }});
     }
     for (auto& [name, plugin] : plugins) app.add_plugin(plugin);
-    fill_core_commands(table, app);
+    fill_core_commands(table);
     fill_website_translation(table, app);
     app.set_command_handler(command_handler(table));
     for (const char* label : {"welcome", "main", "setting", "original", "translate"}) {
@@ -139,7 +140,7 @@ TEST_F(HostileViewPage, TheApplicationsEventsCanNeitherBeHeardNorSentFromTheView
   EXPECT_TRUE(native_heard.empty());
   EXPECT_TRUE(platform.dispatched("setting").empty());
   EXPECT_TRUE(platform.dispatched("main").empty());
-  EXPECT_FALSE(logged_in());
+  EXPECT_FALSE(process_state().logged_in.get());
 
   // What native code and main send to everybody reaches the pages that listen, never the views.
   app.emit("onLoggedIn", Json{{"isLogin", true}});

@@ -53,7 +53,7 @@ protected:
   // A call from the site in main, answered before the posted work runs.
   shell::Reply call_now(const std::string& command, Json args) {
     std::optional<shell::Reply> answer;
-    const shell::Caller caller{"main", "main", kSitePage, true, false};
+    const shell::Caller caller{"main", "main", kSitePage, true, false, "https://didu.zarevo.test"};
     f.app.dispatch(caller, Json{{"cmd", command}, {"payload", std::move(args)}}.dump(),
                    [&](shell::Reply r) { answer = std::move(r); });
     EXPECT_TRUE(answer) << command;
