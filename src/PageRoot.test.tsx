@@ -10,11 +10,15 @@ import { installShellMock, type ShellMock } from './shell/testing';
 const FAIL = Symbol('fail');
 
 function shellWith(locale: string | null | typeof FAIL, updateServerUp: boolean): ShellMock {
-  const shell = installShellMock({ osFamily: 'linux' });
+  // The shell hands the locale over with the page API; a failing query stands for a shell
+  // that hands nothing over, so that the page has to ask.
+  const shell =
+    locale === FAIL
+      ? installShellMock()
+      : installShellMock({ osFamily: 'linux', osLocale: locale });
   if (locale === FAIL) {
+    shell.handle('plugin:os|family', () => 'linux');
     shell.fail('plugin:os|locale', 'no locale');
-  } else {
-    shell.handle('plugin:os|locale', () => locale);
   }
   if (updateServerUp) {
     shell.handle('plugin:updater|check', () => null);
@@ -42,9 +46,10 @@ describe('page tree', () => {
     expect(frame.closest('.app')).toBeInTheDocument();
     await waitFor(() =>
       expect(shell.invokes.map((i) => i.cmd)).toEqual(
-        expect.arrayContaining(['plugin:os|locale', 'plugin:updater|check', 'update_theme']),
+        expect.arrayContaining(['plugin:updater|check', 'update_theme']),
       ),
     );
+    expect(shell.invokes.map((i) => i.cmd)).not.toContain('plugin:os|locale');
   });
 
   it.each([

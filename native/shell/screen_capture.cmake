@@ -15,7 +15,8 @@ if(SHELL_WITH_GTK)
   file(GLOB SHELL_X11_TEST_SOURCES CONFIGURE_DEPENDS tests/x11/*.cpp)
   add_executable(shell_x11_tests ${SHELL_X11_TEST_SOURCES})
   target_include_directories(shell_x11_tests PRIVATE gtk)
-  target_link_libraries(shell_x11_tests PRIVATE shell_gtk PkgConfig::XCB_CAPTURE PkgConfig::PNG
+  # The key watcher's tests press keys through XTest.
+  target_link_libraries(shell_x11_tests PRIVATE shell_gtk PkgConfig::XCB_CAPTURE PkgConfig::PNG PkgConfig::XRECORD
     GTest::gtest GTest::gtest_main project_warnings)
   gtest_discover_tests(shell_x11_tests DISCOVERY_TIMEOUT 60)
 

@@ -1,4 +1,5 @@
 import { render, screen, waitFor } from '@testing-library/react';
+import { I18nextProvider, useTranslation } from 'react-i18next';
 import { afterEach, describe, expect, it } from 'vitest';
 import { installShellMock, uninstallShellMock } from '../shell/testing';
 import { createTexts } from './i18n';
@@ -7,6 +8,13 @@ import { RootProvider, useLocale } from './RootProvider';
 function Shown() {
   const { locale } = useLocale();
   return <span data-testid="locale">{locale}</span>;
+}
+
+/** Notes what each of its renders showed, and the document's language at the time. */
+function Rendered({ seen }: { seen: string[] }) {
+  const { t } = useTranslation();
+  seen.push(`${document.documentElement.lang}: ${t('desktop.DESKTOP_SETTINGS')}`);
+  return null;
 }
 
 describe('RootProvider', () => {
@@ -32,6 +40,27 @@ describe('RootProvider', () => {
     await waitFor(() => expect(screen.getByTestId('locale').textContent).toBe(locale));
     await waitFor(() => expect(document.documentElement.lang).toBe(htmlLang));
     expect(texts.t('desktop.DESKTOP_SETTINGS')).toBe(settings);
+  });
+
+  it.each([
+    ['en-US', 'en: Settings'],
+    ['zh-Hant-TW', 'zh-TW: 設定'],
+    ['fr-FR', 'en: Settings'],
+    [null, 'ko: 설정'],
+  ])('renders in the language the shell handed over (%s) from the first render', (tag, first) => {
+    const shell = installShellMock({ osFamily: 'linux', osLocale: tag });
+    const texts = createTexts();
+    const seen: string[] = [];
+    render(
+      <RootProvider i18n={texts}>
+        <I18nextProvider i18n={texts}>
+          <Rendered seen={seen} />
+        </I18nextProvider>
+      </RootProvider>,
+    );
+    expect(seen[0]).toBe(first);
+    expect(new Set(seen)).toEqual(new Set([first]));
+    expect(shell.invokes.map((i) => i.cmd)).not.toContain('plugin:os|locale');
   });
 
   it('stays Korean when the system has no locale', async () => {

@@ -1,8 +1,15 @@
-import { createContext, useContext, useEffect, useState, type ReactNode } from 'react';
+import {
+  createContext,
+  useContext,
+  useEffect,
+  useLayoutEffect,
+  useState,
+  type ReactNode,
+} from 'react';
 import type { i18n as TextLibrary } from 'i18next';
 import { DEFAULT_LOCALE, type Locale } from '../constants';
 import { localeFromTag } from './locale';
-import { osLocale } from './native';
+import { handedOverOs, osLocale } from './native';
 
 interface LocaleState {
   locale: Locale;
@@ -30,13 +37,26 @@ export function useLocale(): LocaleState {
 }
 
 /**
- * Holds the page's language: the default first, then, once, what the system locale maps to.
+ * Holds the page's language. It starts with what the system locale handed over with the page
+ * API maps to, applied before anything renders, so that the first paint already speaks it;
+ * without a hand-over (an older shell) it starts with the default and asks the system once.
  * Every change is applied to the text library. Without a system locale the default stays.
  */
 export function RootProvider({ i18n, children }: { i18n: TextLibrary; children?: ReactNode }) {
-  const [locale, setLocale] = useState<Locale>(DEFAULT_LOCALE);
+  const [handedOver] = useState(() => {
+    const given = handedOverOs();
+    return given === undefined ? undefined : localeFromTag(given.locale);
+  });
+  const [locale, setLocale] = useState<Locale>(() => {
+    const first = handedOver ?? DEFAULT_LOCALE;
+    applyLocale(i18n, first);
+    return first;
+  });
 
   useEffect(() => {
+    if (handedOver !== undefined) {
+      return;
+    }
     let live = true;
     osLocale().then(
       (tag) => live && setLocale(localeFromTag(tag)),
@@ -45,13 +65,16 @@ export function RootProvider({ i18n, children }: { i18n: TextLibrary; children?:
     return () => {
       live = false;
     };
-  }, []);
+  }, [handedOver]);
 
-  useEffect(() => {
-    void i18n.changeLanguage(locale);
-    // Screen readers and font fallback (Han glyphs differ between ja, zh-CN and zh-TW) read it.
-    document.documentElement.lang = HTML_LANG[locale];
-  }, [i18n, locale]);
+  useLayoutEffect(() => applyLocale(i18n, locale), [i18n, locale]);
 
   return <LocaleContext.Provider value={{ locale, setLocale }}>{children}</LocaleContext.Provider>;
+}
+
+function applyLocale(i18n: TextLibrary, locale: Locale): void {
+  // Inline resources: the text library switches at once.
+  void i18n.changeLanguage(locale);
+  // Screen readers and font fallback (Han glyphs differ between ja, zh-CN and zh-TW) read it.
+  document.documentElement.lang = HTML_LANG[locale];
 }

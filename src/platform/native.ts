@@ -2,22 +2,33 @@
  * The plugin calls the page platform makes, each under one name. Argument and answer shapes
  * follow the shell's plugins; every failure is a ShellError from the page API.
  */
-import { currentWindowLabel, invoke, invokePlugin } from '../shell';
+import { currentWindowLabel, invoke, invokePlugin, type ShellOsFacts } from '../shell';
 
 export type WindowTheme = 'light' | 'dark';
 
+/**
+ * The system facts the shell hands every page with its page API, before the page's scripts
+ * run; undefined outside the application or from a shell that does not hand them over.
+ */
+export function handedOverOs(): ShellOsFacts | undefined {
+  return typeof window === 'undefined' ? undefined : window.__SHELL__?.plugins?.os;
+}
+
 /** The operating-system family: "windows" on Windows, "linux" on Linux. */
 export async function osFamily(): Promise<string | null> {
-  // Newer shells hand the family over with the page API itself, so no round trip is needed.
-  const given = typeof window === 'undefined' ? undefined : window.__SHELL__?.os?.family;
+  const given = handedOverOs();
   if (given !== undefined) {
-    return given;
+    return given.family;
   }
   return (await invokePlugin<string | null>('os', 'family')) ?? null;
 }
 
 /** The system's language tag (such as "ko-KR"), or null when it has none. */
 export async function osLocale(): Promise<string | null> {
+  const given = handedOverOs();
+  if (given !== undefined) {
+    return given.locale;
+  }
   return (await invokePlugin<string | null>('os', 'locale')) ?? null;
 }
 

@@ -6,6 +6,7 @@ export type {
   ListenOptions,
   ShellEvent,
   ShellEventSource,
+  ShellOsFacts,
   UnlistenFn,
 } from './types';
 

@@ -37,8 +37,12 @@ export type CommandAnswer = (args: InvokeArgs | undefined) => unknown;
 export interface ShellMockOptions {
   windowLabel?: string;
   webviewLabel?: string;
-  /** Leave out to model a shell without `os`. */
+  /**
+   * The os facts handed over with the page API (`plugins.os`), with `osLocale` (null when
+   * left out). Leave out to model a shell that hands none over: pages then ask by command.
+   */
   osFamily?: string;
+  osLocale?: string | null;
 }
 
 export interface ShellMock {
@@ -138,7 +142,9 @@ export function installShellMock(options: ShellMockOptions = {}): ShellMock {
       currentWindow: { label: options.windowLabel ?? 'main' },
       currentWebview: { label: options.webviewLabel ?? options.windowLabel ?? 'main' },
     },
-    ...(options.osFamily === undefined ? {} : { os: { family: options.osFamily } }),
+    ...(options.osFamily === undefined
+      ? {}
+      : { plugins: { os: { family: options.osFamily, locale: options.osLocale ?? null } } }),
   };
 
   window.__SHELL__ = api;

@@ -35,13 +35,20 @@ export interface ShellMetadata {
   currentWebview: { label: string };
 }
 
+/** What the shell knows of the system before any page script runs. */
+export interface ShellOsFacts {
+  family: string;
+  /** The user's language tag, such as "ko-KR"; null when the system names none. */
+  locale: string | null;
+}
+
 export interface ShellGlobal {
   /** Resolves with the command's JSON result; rejects with the error text. */
   invoke(cmd: string, args?: InvokeArgs): Promise<unknown>;
   event: ShellEventApi;
   metadata: ShellMetadata;
-  /** Not every shell build provides it yet. */
-  os?: { family: string };
+  /** The page APIs of the shell's plugins; a shell without the os facts leaves them to be asked. */
+  plugins?: { os?: ShellOsFacts };
 }
 
 declare global {

@@ -40,7 +40,11 @@ export interface PageShellOptions extends ShellMockOptions {
 }
 
 export function pageShell({ stored = {}, locale, ...options }: PageShellOptions = {}) {
-  const shell = installShellMock({ ...options, osFamily: options.osFamily ?? 'linux' });
+  const shell = installShellMock({
+    ...options,
+    osFamily: options.osFamily ?? 'linux',
+    osLocale: locale ?? null,
+  });
   const store: FakeStore = { data: new Map(Object.entries(stored)), saved: new Map() };
   shell.handle('plugin:store|load', () => null);
   shell.handle('plugin:store|get', (args) => {

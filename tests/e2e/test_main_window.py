@@ -2,6 +2,7 @@
 
 from __future__ import annotations
 
+import time
 from urllib.parse import quote
 
 import pytest
@@ -109,11 +110,54 @@ def test_the_sites_back_button_is_hidden_only_on_a_fresh_sign_in_page(app, stand
     assert app.run_js("main", BACK_HIDDEN) is False
 
 
+def test_the_back_button_hides_only_below_three_history_entries(app, standins):
+    standins.site.auto_continue = False
+    _main_create(app)
+    standins.site.log.wait_for(lambda e: e["path"] == "/login", 20)
+    for entries, hidden in [(1, True), (2, True), (3, False)]:
+        if entries > 1:
+            app.run_js("main", f"location.assign('/login?n={entries}')")
+        wait_until(lambda: app.run_js("main", "return history.length + ' ' + document.readyState")
+                   == f"{entries} complete", 15, f"the sign-in page with {entries} history entries")
+        if hidden:
+            wait_until(lambda: app.run_js("main", BACK_HIDDEN), 15, f"the back button to hide at {entries} entries")
+        else:
+            time.sleep(1)  # the page's load handler has run by then
+            assert app.run_js("main", BACK_HIDDEN) is False
+
+
 def test_main_reports_its_navigations(app, standins, settings):
     _main_create(app)
     standins.site.log.wait_for(lambda e: e["path"] == "/", 20)
     wait_until(lambda: app.run_js("main", "return document.readyState === 'complete'"), 15, "main's page to load")
     app.listen("welcome", "onNavigationChanged")
+    heard: list[str] = []
+
+    def next_report(what: str) -> str:
+        def fresh():
+            urls = [e["payload"]["url"] for e in app.events("welcome", "onNavigationChanged")]
+            return urls[len(heard):] or None
+        urls = wait_until(fresh, 10, f"the report of {what}")
+        heard.extend(urls)
+        return urls[-1].removeprefix(settings.web_origin)
+
+    def loaded(path: str) -> None:
+        wait_until(lambda: app.run_js("main", "return location.pathname + ' ' + document.readyState")
+                   == f"{path} complete", 15, f"main to load {path}")
+
     app.run_js("main", "history.pushState({}, '', '/voice')")
-    event = wait_until(lambda: app.events("welcome", "onNavigationChanged"), 10, "onNavigationChanged")[-1]
-    assert event["payload"] == {"url": settings.web_origin + "/voice"}
+    assert next_report("pushState") == "/voice"
+    app.run_js("main", "history.replaceState({}, '', '/image')")
+    assert next_report("replaceState") == "/image"
+    app.run_js("main", "history.pushState({}, '', '/website')")
+    assert next_report("pushState") == "/website"
+    app.run_js("main", "history.back()")
+    assert next_report("popstate") == "/image"
+    # New documents: the site's own location.assign, and a reload.
+    app.run_js("main", "location.assign('/docs')")
+    assert next_report("location.assign") == "/docs"
+    loaded("/docs")
+    app.run_js("main", "location.reload()")
+    assert next_report("a reload") == "/docs"
+    loaded("/docs")
+    assert len(heard) == 6, heard

@@ -20,6 +20,12 @@ def windows_named(app, title: str) -> set[str]:
     return set(done.stdout.split())
 
 
+def program_windows(app) -> set[str]:
+    """The visible windows the program itself made; the window manager's frames are not."""
+    done = app.desktop.run("xdotool", "search", "--onlyvisible", "--pid", str(app.pid))
+    return set(done.stdout.split())
+
+
 def shown_welcome(app) -> set[str]:
     """Welcome's window once it is mapped: a dialog is any other window of that title."""
     return {new_window(app, "Zarevo Didu")}
@@ -34,6 +40,18 @@ def new_window(app, title: str, known: set[str] = frozenset(), timeout: float = 
             return fresh.pop()
         time.sleep(0.1)
     raise HarnessError(f"no new window titled {title!r} within {timeout:g} s\n{app.report()}")
+
+
+def new_program_window(app, known: set[str], timeout: float = 20) -> str:
+    """A window the program mapped that is not among `known`: the title of GTK's own dialogs
+    may be empty, and a search by title also finds the window manager's frame pieces."""
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        fresh = program_windows(app) - set(known)
+        if fresh:
+            return fresh.pop()
+        time.sleep(0.1)
+    raise HarnessError(f"no new window of the program within {timeout:g} s\n{app.report()}")
 
 
 def gone(app, window: str, timeout: float = 20) -> None:
@@ -99,7 +117,7 @@ def test_saving_over_a_file_asks_first_and_keeps_its_mode(app, tmp_path):
     # The name matches a file: GTK lists it under the field first, then Enter goes on.
     completion = new_window(app, ".*", known=shown)
     press(app, dialog, "Return")
-    question = new_window(app, ".*", known=shown | {completion})
+    question = new_program_window(app, known=shown | {completion})
     app.screenshot("overwrite-question")
     assert target.read_text() == "old"
     press(app, question, "alt+r")

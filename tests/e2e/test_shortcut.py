@@ -47,9 +47,10 @@ def held_by_xclip(app, text: str):
         proc.wait()
 
 
-def copy_twice(app, gap: float = 0.1, control: str = "Control_L") -> None:
-    done = app.desktop.run("xdotool", "keydown", control, "keydown", "c", "keyup", "c", "sleep", str(gap),
-                           "keydown", "c", "keyup", "c", "keyup", control)
+def copy_twice(app, gap: float = 0.1, control: str = "Control_L", c: str = "c") -> None:
+    """`c` names the C key by what the first layout puts on it."""
+    done = app.desktop.run("xdotool", "keydown", control, "keydown", c, "keyup", c, "sleep", str(gap),
+                           "keydown", c, "keyup", c, "keyup", control)
     assert done.returncode == 0, done.stderr
 
 
@@ -87,6 +88,21 @@ def test_main_on_screen_gets_the_encoded_text(app, standins):
     assert app.invoke("main", "text_translation_ready")["ok"]
     assert app.invoke("main", "text_translation_ready")["ok"]
     assert payloads(app, "main", "onTextTranslationRequest") == ["a%26b%20%ED%95%9C"] * 2
+
+
+@pytest.mark.parametrize("layouts, c", [("ru,us", "Cyrillic_es"), ("us,ru", "c")])
+def test_the_c_key_counts_whichever_layout_comes_first(app, standins, layouts, c):
+    # Switched while the program runs: the watcher follows the new keyboard map. With Russian
+    # first, the C key gives Cyrillic_es, and it is still the key of the shortcut.
+    done = app.desktop.run("setxkbmap", "-layout", layouts)
+    assert done.returncode == 0, done.stderr
+    main_on_the_site(app, standins)
+    assert app.invoke("welcome", "show_main")["ok"]
+    wait_until(lambda: app.invoke("main", "plugin:window|is_visible")["value"], 10, "main on screen")
+    with clipboard(app, "привет"):
+        copy_twice(app, c=c)
+        wait_until(lambda: payloads(app, "main", "onTextTranslationRequest"), 10, "the text in main")
+    assert payloads(app, "main", "onTextTranslationRequest") == ["%D0%BF%D1%80%D0%B8%D0%B2%D0%B5%D1%82"]
 
 
 def test_main_hidden_and_signed_in_fills_mini(app, standins):

@@ -64,4 +64,8 @@ def test_language_comes_from_the_first_language_entry(program_path, standins, la
     app.window("welcome")
     assert app.invoke("welcome", "get_app_i18n_code") == {"ok": True, "value": "zh-TW"}
     assert app.invoke("welcome", "plugin:os|locale") == {"ok": True, "value": "zh-TW"}
+    # Handed to every page before its own scripts run, so that its first paint speaks it.
+    assert app.run_js("welcome", "return window.__SHELL__.plugins.os") == {"family": "linux", "locale": "zh-TW"}
+    wait_until(lambda: app.run_js("welcome", "return document.documentElement.lang") == "zh-TW", 15,
+               "the welcome page in Traditional Chinese")
     app.wait_for_output(r"=> locale: zh-TW")

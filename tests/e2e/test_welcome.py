@@ -34,11 +34,16 @@ def _click(app, label: str, text: str) -> None:
     assert app.run_js(label, script, text), f"no button {text!r} in {label}"
 
 
+def _in_english(app, label: str) -> None:
+    """Texts are read only once the page speaks the system's language, never on the first text."""
+    wait_until(lambda: app.run_js(label, "return document.documentElement.lang") == "en", 30,
+               f"the page of {label} to turn English")
+
+
 def _start(launch, program_path, **options):
     """The program in English, once the welcome page has taken the system's language."""
     app = launch(program_path, env={"LANGUAGE": "en_US.UTF-8"}, **options)
-    wait_until(lambda: app.run_js("welcome", "return document.documentElement.lang") == "en", 30,
-               "the welcome page to turn English")
+    _in_english(app, "welcome")
     return app
 
 
@@ -69,6 +74,23 @@ def test_a_signed_out_user_gets_log_in_which_shows_main(program_path, standins, 
     _click(app, "welcome", "Log In")
     wait_until(lambda: visible(app, "main"), 15, "main to be shown")
     wait_until(lambda: not visible(app, "welcome"), 15, "welcome to be hidden")
+
+
+def test_a_sign_in_page_that_redirects_to_the_account_host_means_signed_out(program_path, standins, launch,
+                                                                            settings):
+    # The first start as it happens: the gate builds main itself once the update server
+    # answers, and the site's sign-in page answers a signed-out user with an HTTP redirect to
+    # the account host.
+    standins.update.update_status = None
+    standins.site.sign_in_page = f"http://localhost:{settings.site_port}/account"
+    standins.site.sign_in_redirect = True
+    app = _start(launch, program_path)
+    standins.site.log.wait_for(lambda e: e["path"] == "/account", 30)
+
+    footer = wait_until(lambda: (f := _footer(app)) and f["kind"] == "login" and f, 30, "the Log In footer")
+    assert footer["buttons"] == [{"text": "Log In", "disabled": False}]
+    assert not visible(app, "main")
+    assert visible(app, "welcome")
 
 
 def test_a_forced_update_offers_exit_and_update_only(program_path, standins, launch):
@@ -125,6 +147,7 @@ def test_screenshots_of_the_offer_the_information_and_the_history(program_path, 
     app.screenshot(f"update-offer-{theme}")
 
     assert app.invoke("welcome", "update_history_open")["ok"]
+    _in_english(app, "history")
     titles = wait_until(
         lambda: app.run_js("history", "return [...document.querySelectorAll('.history-release')]"
                                       ".map((r) => r.textContent)") or None, 15, "the release list")
@@ -138,6 +161,7 @@ def test_screenshots_of_the_offer_the_information_and_the_history(program_path, 
     # welcome window (wider than its own).
     app.run_js("welcome", "location.assign('/info')")
     wait_until(lambda: app.run_js("welcome", "return location.pathname") == "/info", 15, "the info page")
+    _in_english(app, "welcome")
     wait_until(lambda: app.run_js("welcome", "return document.querySelector('h1')?.textContent") == "v. 1.10.0",
                15, "the version")
     wait_until(lambda: app.run_js("welcome", "return [...document.querySelectorAll('button')].some("

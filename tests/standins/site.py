@@ -234,6 +234,9 @@ class SiteStandIn(PageStandIn):
         self.follow_navigate = True
         # Set: a signed-out user, whom the sign-in page sends to this address (the account host).
         self.sign_in_page: str | None = None
+        # On: the sign-in page sends that user on with an HTTP redirect, as the real site does,
+        # instead of a page whose script leads on.
+        self.sign_in_redirect = False
         self.route("GET", "/login", self.login)
         self.route("GET", "/mini", lambda r: path_page("Stand-in mini", r))
         self.route("GET", "/account", self.account)
@@ -276,6 +279,8 @@ class SiteStandIn(PageStandIn):
             if not is_loopback_target(self.sign_in_page):
                 return Response(500, "site: sign-in page off this machine\n", "text/plain")
             target = self.sign_in_page
+            if self.sign_in_redirect:
+                return Response(302, b"", None, {"Location": target})
         link = f"<a id='continue' href='{html.escape(target, quote=True)}'>Continue</a>"
         script = f"<script>location.replace({json.dumps(target)});</script>" if self.auto_continue else ""
         return path_page("Stand-in sign-in", request, f"<p id='target'>{html.escape(target)}</p>", link, self.BACK,

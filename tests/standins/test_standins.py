@@ -64,6 +64,18 @@ class TestSite:
         assert "location.replace" not in body
         assert "href='/docs'" in body
 
+    def test_a_signed_out_user_is_redirected_to_the_account_host(self, site):
+        site.sign_in_page = "http://localhost:1/account"
+        _, _, body = fetch(site.url("/login?url=%2Fdocs"))
+        assert "location.replace(\"http://localhost:1/account\")" in body
+
+        site.sign_in_redirect = True
+        connection = http.client.HTTPConnection(site.host, site.port, timeout=5)
+        connection.request("GET", "/login?url=%2Fdocs")
+        answer = connection.getresponse()
+        assert (answer.status, answer.getheader("Location")) == (302, "http://localhost:1/account")
+        connection.close()
+
     @pytest.mark.parametrize("target, allowed", [
         ("/docs", True),
         ("http://127.0.0.1:47810/x", True),

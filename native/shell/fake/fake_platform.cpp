@@ -272,6 +272,16 @@ void FakePlatform::finish_load(const std::string& label) {
   drain();
 }
 
+void FakePlatform::redirected_load(const std::string& label, const std::vector<std::string>& hops) {
+  const auto it = windows_.find(label);
+  if (it == windows_.end() || !events_ || hops.empty()) return;
+  it->second.url = hops.back();
+  for (const auto& hop : hops) events_->on_page_load(label, hop, LoadPhase::Started);
+  events_->on_page_load(label, hops.back(), LoadPhase::Committed);
+  events_->on_page_load(label, hops.back(), LoadPhase::Finished);
+  drain();
+}
+
 void FakePlatform::change_theme(const std::string& label, Theme theme) {
   if (events_) events_->on_theme_changed(label, theme);
 }

@@ -25,7 +25,7 @@ void on_clipboard_text(GtkClipboard*, const gchar* text, gpointer data) {
 std::optional<std::string> GtkPlatform::watch_global_keys(std::vector<std::string> keys, GlobalKeyHandler on_key) {
   if (impl_->key_watcher) return "the keys are already watched";
   std::string error;
-  impl_->key_watcher = KeyWatcher::start(std::move(keys), std::move(on_key), error);
+  impl_->key_watcher = KeyWatcher::start({}, std::move(keys), std::move(on_key), error);
   if (!impl_->key_watcher) return error;
   return std::nullopt;
 }

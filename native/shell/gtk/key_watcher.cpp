@@ -2,11 +2,13 @@
 
 #include <poll.h>
 
+#include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/Xproto.h>
 #include <X11/extensions/record.h>
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 #include "stoppable_thread.h"
@@ -19,6 +21,7 @@ struct KeyWatcher::State {
   Display* control = nullptr;  // context set-up and keyboard mapping
   Display* data = nullptr;     // given over to the recorded events
   XRecordContext context = 0;
+  int xkb_event = -1;  // the XKB extension's event code on `control`; -1 without it
   std::array<int, 256> key_of_code{};
   std::unique_ptr<StoppableThread> thread;
 
@@ -30,7 +33,9 @@ struct KeyWatcher::State {
     if (control) XCloseDisplay(control);
   }
 
-  // Keycodes follow the keyboard mapping, which programs (xdotool among them) may change.
+  // Keycodes follow the keyboard mapping, which programs (xdotool, setxkbmap) may change. A
+  // key counts by every keysym it carries in any group and level, so the physical C key is C
+  // even when the first layout puts a Cyrillic or Greek letter on it.
   void map_keys() {
     key_of_code.fill(-1);
     int min = 0, max = 0;
@@ -39,9 +44,11 @@ struct KeyWatcher::State {
     KeySym* syms = XGetKeyboardMapping(control, static_cast<KeyCode>(min), max - min + 1, &per_code);
     if (!syms) return;
     for (int code = min; code <= max && code < 256; ++code) {
-      const KeySym first = syms[(code - min) * per_code];
-      for (std::size_t i = 0; i < keysyms.size(); ++i) {
-        if (first == keysyms[i]) key_of_code[code] = static_cast<int>(i);
+      const KeySym* carried = syms + static_cast<std::ptrdiff_t>(code - min) * per_code;
+      for (int level = 0; level < per_code && key_of_code[code] < 0; ++level) {
+        for (std::size_t i = 0; i < keysyms.size(); ++i) {
+          if (carried[level] != NoSymbol && carried[level] == keysyms[i]) key_of_code[code] = static_cast<int>(i);
+        }
       }
     }
     XFree(syms);
@@ -74,6 +81,9 @@ struct KeyWatcher::State {
         if (event.type == MappingNotify && event.xmapping.request == MappingKeyboard) {
           XRefreshKeyboardMapping(&event.xmapping);
           map_keys();
+        } else if (event.type == xkb_event) {
+          const int kind = reinterpret_cast<const XkbAnyEvent*>(&event)->xkb_type;
+          if (kind == XkbNewKeyboardNotify || kind == XkbMapNotify) map_keys();
         }
       }
       if (poll(fds.data(), fds.size(), -1) < 0) continue;
@@ -85,13 +95,14 @@ struct KeyWatcher::State {
   }
 };
 
-std::unique_ptr<KeyWatcher> KeyWatcher::start(std::vector<std::string> keys, GlobalKeyHandler on_key,
-                                              std::string& error) {
+std::unique_ptr<KeyWatcher> KeyWatcher::start(const std::string& display, std::vector<std::string> keys,
+                                              GlobalKeyHandler on_key, std::string& error) {
   auto state = std::make_unique<State>();
   state->on_key = std::move(on_key);
   for (const auto& name : keys) state->keysyms.push_back(XStringToKeysym(name.c_str()));
-  state->control = XOpenDisplay(nullptr);
-  state->data = state->control ? XOpenDisplay(nullptr) : nullptr;
+  const char* name = display.empty() ? nullptr : display.c_str();
+  state->control = XOpenDisplay(name);
+  state->data = state->control ? XOpenDisplay(name) : nullptr;
   if (!state->data) {
     error = "the X display cannot be opened";
     return nullptr;
@@ -114,6 +125,13 @@ std::unique_ptr<KeyWatcher> KeyWatcher::start(std::vector<std::string> keys, Glo
   if (!state->context) {
     error = "the X server refused a RECORD context";
     return nullptr;
+  }
+  // An XKB-aware connection (Xlib makes every one so) hears of a new keymap, as setxkbmap
+  // loads, only through XKB's own events: the server sends no MappingNotify for it.
+  int opcode = 0, event_base = 0, error_base = 0, xkb_major = XkbMajorVersion, xkb_minor = XkbMinorVersion;
+  if (XkbQueryExtension(state->control, &opcode, &event_base, &error_base, &xkb_major, &xkb_minor)) {
+    constexpr unsigned long kChanges = XkbNewKeyboardNotifyMask | XkbMapNotifyMask;
+    if (XkbSelectEvents(state->control, XkbUseCoreKbd, kChanges, kChanges)) state->xkb_event = event_base;
   }
   state->map_keys();
   XSync(state->control, False);

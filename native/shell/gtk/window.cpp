@@ -55,7 +55,9 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, NativeWindow* w
   const char* uri = webkit_web_view_get_uri(view);
   const std::string url = uri ? uri : "";
   switch (event) {
+    // A server redirect starts the load again at the new address, so each hop is judged.
     case WEBKIT_LOAD_STARTED:
+    case WEBKIT_LOAD_REDIRECTED:
       events->on_page_load(w->label, url, LoadPhase::Started);
       break;
     case WEBKIT_LOAD_COMMITTED:
@@ -63,8 +65,6 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, NativeWindow* w
       break;
     case WEBKIT_LOAD_FINISHED:
       events->on_page_load(w->label, url, LoadPhase::Finished);
-      break;
-    case WEBKIT_LOAD_REDIRECTED:
       break;
   }
 }

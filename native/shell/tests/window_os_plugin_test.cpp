@@ -112,5 +112,22 @@ TEST_F(WindowOsPluginTest, OsAnswersLinuxAndTheLocaleOrNull) {
   EXPECT_TRUE(call("start", "plugin:os|locale").value.is_null());
 }
 
+// Pages get the facts with their page API, so the first render can use the locale; a tag is
+// handed over as JSON text, whatever the environment put in it.
+TEST_F(WindowOsPluginTest, PagesAreHandedTheFactsBeforeTheirScriptsRun) {
+  const std::string& script = platform.window("start")->spec.scripts.at(0).source;
+  EXPECT_NE(script.find("shell.plugins.os = "), std::string::npos);
+  EXPECT_NE(script.find(R"(({"family":"linux","locale":"ja-JP"});)"), std::string::npos);
+
+  const std::vector<std::pair<std::optional<std::string>, std::string>> cases = {
+      {std::nullopt, R"(({"family":"linux","locale":null});)"},
+      {R"(x"}); alert(1); ({")", R"(({"family":"linux","locale":"x\"}); alert(1); ({\""});)"},
+  };
+  for (const auto& [tag, call] : cases) {
+    const std::string given = os::plugin([tag] { return tag; }).script;
+    EXPECT_TRUE(given.ends_with(call)) << given.substr(given.size() > 80 ? given.size() - 80 : 0);
+  }
+}
+
 }  // namespace
 }  // namespace shell

@@ -62,6 +62,10 @@ void on_navigation_changed(shell::App& app, const shell::Event& event, const Men
     report(Level::Error, "onNavigationChanged: " + *fault);
     return;
   }
+  apply_history_rule(app, url, hooks);
+}
+
+void apply_history_rule(shell::App& app, const std::string& url, const MenuHooks& hooks) {
   const bool enabled = history_items_enabled(url);
   process_state().history_nav_enabled.set(enabled);
   if (hooks.history_items) hooks.history_items(app, enabled);

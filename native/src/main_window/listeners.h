@@ -34,5 +34,8 @@ MenuHooks listener_menu_hooks();
 
 void on_login_changed(shell::App& app, const shell::Event& event, const MenuHooks& hooks);
 void on_navigation_changed(shell::App& app, const shell::Event& event, const MenuHooks& hooks);
+// Sets the history items for main's new address: what the site's script does for its own
+// documents, the page-load hook for documents of other hosts.
+void apply_history_rule(shell::App& app, const std::string& url, const MenuHooks& hooks);
 
 }  // namespace zarevo

@@ -8,6 +8,7 @@
 #include "app/app_config.h"
 #include "app/utils.h"
 #include "main_window/browser.h"
+#include "main_window/listeners.h"
 #include "main_window/menu.h"
 #include "main_window/site_address.h"
 #include "report/report.h"
@@ -104,10 +105,13 @@ bool main_page_started() {
 }
 
 std::string main_script() {
-  return on_site_only(R"(  window.onload = function () {
-    var report = function (url) {
-      window.__SHELL__.event.emit('onNavigationChanged', { url: String(url) });
-    };
+  return on_site_only(R"(  var report = function (url) {
+    window.__SHELL__.event.emit('onNavigationChanged', { url: String(url) });
+  };
+  // A new document (a reload, a redirect back, the site's own location.assign) is a
+  // navigation the history events below never see.
+  report(location.href);
+  window.onload = function () {
     if (window.navigation) {
       window.navigation.addEventListener('navigate', function (event) {
         report(event.destination.url);
@@ -254,9 +258,18 @@ void open_license_popup(shell::App& app, std::string_view os) {
 }
 
 void on_main_page_load(shell::App& app, const shell::PageLoadEvent& load) {
-  if (load.label != "main" || load.phase != shell::LoadPhase::Started) return;
-  // Every navigation of main clears the desktop of the secondary windows.
-  hide_all_windows(app);
+  if (load.label != "main") return;
+  // The site's documents report themselves; no script of ours runs on another host's.
+  if (load.phase == shell::LoadPhase::Committed && !is_site_origin(load.url)) {
+    apply_history_rule(app, load.url, listener_menu_hooks());
+  }
+  // Every navigation of main, and each hop of its redirects, clears the desktop of the
+  // secondary windows.
+  if (load.phase == shell::LoadPhase::Started) hide_all_windows(app);
+  // Sign-in is judged where the load ends: a start, and each redirect, may still be led on
+  // (a signed-out user's sign-in page answers with a redirect to the account host), while
+  // the committed document's address is final.
+  if (load.phase != shell::LoadPhase::Committed) return;
   {
     const std::lock_guard lock(state_mutex);
     main_page_started_flag = true;

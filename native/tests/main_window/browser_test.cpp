@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "app_fixture.h"
-#include "main_window/browser.h"
-#include "commands/commands.h"
 #include "app/utils.h"
+#include "app_fixture.h"
+#include "commands/commands.h"
+#include "main_window/browser.h"
 
 namespace zarevo {
 namespace {

@@ -105,6 +105,14 @@ TEST_F(ListenersTest, SignInRebuildsTheMenusEveryTimeAndBuildsOneMini) {
   EXPECT_TRUE(f.platform.window("mini"));  // signing out leaves mini alone
 }
 
+TEST_F(ListenersTest, ASignedOutFirstReportBuildsNoMini) {
+  on_login_changed(f.app, event("onLoginChanged", {{"isLogin", false}}), hooks);
+  EXPECT_FALSE(process_state().logged_in.get());
+  EXPECT_EQ(rebuilt, (std::vector<bool>{false}));
+  EXPECT_FALSE(f.platform.window("mini"));
+  EXPECT_TRUE(f.platform.log_lines("create mini").empty());
+}
+
 TEST_F(ListenersTest, ReportsFromAnywhereButTheSitesWindowsChangeNothing) {
   const std::string host_and_port = kBase.substr(kBase.find("://") + 3);
   const std::vector<shell::Event> foreign = {

@@ -7,8 +7,10 @@
 #include <vector>
 
 #include "app/utils.h"
+#include "app/process_state.h"
 #include "app_fixture.h"
 #include "commands/commands.h"
+#include "main_window/listeners.h"
 #include "main_window/main_window.h"
 #include "main_window/site_address.h"
 #include "windows/windows.h"
@@ -28,12 +30,24 @@ TEST(SiteAddress, WhatFollowsTheBaseMustKeepTheSitesHost) {
     bool kept;
   };
   const Case cases[] = {
-      {"", true},          {"/docs", true},       {"/docs?x=1#top", true}, {"?sl=auto", true},
+      {"", true},
+      {"/docs", true},
+      {"/docs?x=1#top", true},
+      {"?sl=auto", true},
       {"//evil.com", false},  // the site's router would read a host into it
-      {"@evil.com", false},  {"evil.com", false},   {".evil.com", false},    {":1/x", false},
-      {"/\\evil.com", false}, {" /docs", false},    {"/do cs", false},       {"/docs\n", false},
+      {"@evil.com", false},
+      {"evil.com", false},
+      {".evil.com", false},
+      {":1/x", false},
+      {"/\\evil.com", false},
+      {" /docs", false},
+      {"/do cs", false},
+      {"/docs\n", false},
       // Dot segments go before the page sees the path: each of these would lead it to "//evil.com".
-      {"/..//evil.com", false}, {"/.//evil.com", false}, {"/a/..//evil.com", false}, {"/%2e%2e//evil.com", false},
+      {"/..//evil.com", false},
+      {"/.//evil.com", false},
+      {"/a/..//evil.com", false},
+      {"/%2e%2e//evil.com", false},
       {"/%2E.//evil.com", false},
   };
   for (const auto& c : cases) {
@@ -186,11 +200,12 @@ TEST_F(WindowsTest, ASecondMainCreateReportsSignInToWelcomeOnceMainLoads) {
   EXPECT_TRUE(login_events("welcome").empty());
   EXPECT_EQ(main_user_agent(), "B");
 
-  // Main's first load goes to everyone; it is the site's sign-in page, so signed in.
+  // Main's first load goes to every window; it is the site's sign-in page, so signed in.
   f.platform.finish_load("main");
   EXPECT_EQ(login_events("welcome"), (std::vector<Json>{Json{{"isLogin", true}}}));
   EXPECT_EQ(login_events("info").size(), 1u);
-  EXPECT_EQ(login_events("main").size(), 1u);
+  // Judged once main's new document commits: the old one, and its listener, are gone.
+  EXPECT_TRUE(login_events("main").empty());
 
   // Later calls answer welcome alone.
   ASSERT_TRUE(call("main_create", {{"ua", "C"}}).ok);
@@ -204,6 +219,24 @@ TEST_F(WindowsTest, ASecondMainCreateReportsSignInToWelcomeOnceMainLoads) {
   EXPECT_EQ(login_events("welcome").back(), (Json{{"isLogin", false}}));
 }
 
+// A signed-out user's sign-in page redirects to the account host: the one report is the
+// address the load ends on, not the one asked for.
+TEST_F(WindowsTest, SignInIsJudgedWhereTheRedirectsEnd) {
+  listen("welcome", "onLoggedIn");
+  ASSERT_TRUE(call("main_create", {{"ua", "A"}}).ok);
+  const std::string start = f.platform.url("main");
+  f.platform.redirected_load("main", {start, "http://localhost:9/account"});
+  EXPECT_EQ(login_events("welcome"), (std::vector<Json>{Json{{"isLogin", false}}}));
+  // What main_create tells welcome later is judged on the same address.
+  ASSERT_TRUE(call("main_create", {{"ua", "A"}}).ok);
+  EXPECT_EQ(login_events("welcome").back(), (Json{{"isLogin", false}}));
+
+  // And the other way: a redirect that ends on the site is signed in.
+  f.platform.redirected_load("main", {"http://localhost:9/account", start});
+  EXPECT_EQ(login_events("welcome").back(), (Json{{"isLogin", true}}));
+  EXPECT_EQ(login_events("welcome").size(), 3u);
+}
+
 TEST_F(WindowsTest, MainsNavigationClearsTheSecondaryWindows) {
   ASSERT_TRUE(call("main_create", {{"ua", "A"}}).ok);
   ASSERT_TRUE(call("window_open", {{"url", ""}, {"title", "t"}, {"width", 300}, {"height", 200}, {"script", ""}}).ok);
@@ -212,6 +245,26 @@ TEST_F(WindowsTest, MainsNavigationClearsTheSecondaryWindows) {
   EXPECT_FALSE(f.platform.window("popup"));
   EXPECT_FALSE(f.platform.window("info")->visible);
   EXPECT_TRUE(f.platform.window("welcome")->visible);
+}
+
+// The site's script reports its own documents; a document of another host, where no script
+// of ours runs, gets the history items from the page-load hook.
+TEST_F(WindowsTest, MainOnAnotherHostEnablesTheHistoryItems) {
+  ASSERT_TRUE(call("main_create", {{"ua", "A"}}).ok);
+  f.platform.finish_load("main");
+  const std::vector<std::pair<std::string, bool>> loads = {
+      {kBase + "/voice", false},  // the site's own: left to its report
+      {"https://other.example/page", true},
+      {"http://localhost:9/account", true},
+  };
+  for (const auto& [url, enabled] : loads) {
+    SCOPED_TRACE(url);
+    process_state().history_nav_enabled.set(false);
+    f.platform.load_url("main", url);
+    f.platform.finish_load("main");
+    EXPECT_EQ(process_state().history_nav_enabled.get(), enabled);
+  }
+  process_state().history_nav_enabled.set(true);
 }
 
 TEST_F(WindowsTest, WindowOpenTogglesAPopupOnTheSite) {
@@ -291,7 +344,9 @@ TEST_F(WindowsTest, MiniIsBuiltOnceHiddenAndOnTop) {
   EXPECT_EQ(mini->spec.config.user_agent, desktop_user_agent("Agent/2"));
   EXPECT_TRUE(mini->spec.config.always_on_top);
   EXPECT_TRUE(mini->spec.config.skip_taskbar);
-  EXPECT_EQ(mini->spec.config.max_height, std::optional(890.0));
+  const auto& c = mini->spec.config;
+  EXPECT_EQ(std::make_pair(c.min_width, c.min_height), std::make_pair(std::optional(400.0), std::optional(645.0)));
+  EXPECT_EQ(std::make_pair(c.max_width, c.max_height), std::make_pair(std::optional(400.0), std::optional(890.0)));
 }
 
 }  // namespace

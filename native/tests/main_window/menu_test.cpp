@@ -531,6 +531,10 @@ TEST(TrayIcon, ReportsFromTheSiteDriveTheBarTheTrayAndTheHistoryItems) {
 
   report(on_login_changed, "onLoginChanged", {{"isLogin", true}});
   EXPECT_EQ(platform.is_tray_visible(kTrayId), true);
+  // The menu first: a tray shown before it would offer the signed-out entries for a moment.
+  const auto tray_lines = platform.log_lines("tray");
+  ASSERT_GE(tray_lines.size(), 2u);
+  EXPECT_EQ(Lines(tray_lines.end() - 2, tray_lines.end()), (Lines{"tray_menu tray", "tray_show tray"}));
   EXPECT_NE(shell::find_menu_entry(*platform.tray(kTrayId)->menu, "logout"), nullptr);
   EXPECT_TRUE(bar_has("logout"));
   EXPECT_TRUE(platform.window("mini"));

@@ -190,6 +190,9 @@ public:
   // The user clicks the close button: true when the window closed.
   bool user_close(const std::string& label);
   void finish_load(const std::string& label);
+  // A load that server redirects lead through `hops`: a start at each address, as the web
+  // view reports them, then the document of the last one commits and finishes.
+  void redirected_load(const std::string& label, const std::vector<std::string>& hops);
   void change_theme(const std::string& label, Theme theme);
   // The desktop switches its colour scheme: every window hears of it.
   void change_system_theme(Theme theme);

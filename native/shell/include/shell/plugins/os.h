@@ -3,6 +3,7 @@
 // Facts about the system for pages:
 //   plugin:os|family → "linux"
 //   plugin:os|locale → the user's language tag (as the application reads it), or null
+// and both, as read at start, in window.__SHELL__.plugins.os before any page script runs.
 
 #include <functional>
 #include <optional>
