@@ -54,15 +54,14 @@ std::string_view mime_type_for(std::string_view path) {
 std::optional<std::string> brotli_decompress(std::span<const std::uint8_t> data, std::size_t size) {
   std::string out(size, '\0');
   std::size_t decoded = size;
-  const auto result = BrotliDecoderDecompress(data.size(), data.data(), &decoded,
-                                              reinterpret_cast<std::uint8_t*>(out.data()));
+  const auto result =
+      BrotliDecoderDecompress(data.size(), data.data(), &decoded, reinterpret_cast<std::uint8_t*>(out.data()));
   if (result != BROTLI_DECODER_RESULT_SUCCESS || decoded != size) return std::nullopt;
   return out;
 }
 
 const Asset* AssetTable::find(std::string_view path) const {
-  const auto it = std::find_if(assets_.begin(), assets_.end(),
-                               [&](const Asset& a) { return a.path == path; });
+  const auto it = std::find_if(assets_.begin(), assets_.end(), [&](const Asset& a) { return a.path == path; });
   return it == assets_.end() ? nullptr : &*it;
 }
 

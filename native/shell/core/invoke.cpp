@@ -22,9 +22,13 @@ Invocation::~Invocation() {
   }
 }
 
-void Invocation::resolve(Json value) { answer(Reply::success(std::move(value))); }
+void Invocation::resolve(Json value) {
+  answer(Reply::success(std::move(value)));
+}
 
-void Invocation::reject(std::string text) { answer(Reply::error(std::move(text))); }
+void Invocation::reject(std::string text) {
+  answer(Reply::error(std::move(text)));
+}
 
 void Invocation::answer(Reply reply) {
   if (!respond_) return;

@@ -65,16 +65,24 @@ const MenuEntry* find_menu_entry(const Menu& menu, std::string_view id) {
   return find_in(menu, id);
 }
 
-MenuEntry* find_menu_entry(Menu& menu, std::string_view id) { return find_in(menu, id); }
+MenuEntry* find_menu_entry(Menu& menu, std::string_view id) {
+  return find_in(menu, id);
+}
 
 std::string_view edit_accelerator(EditCommand command) {
   switch (command) {
-    case EditCommand::Undo: return "Ctrl+Z";
-    case EditCommand::Redo: return "Ctrl+Shift+Z";
-    case EditCommand::Cut: return "Ctrl+X";
-    case EditCommand::Copy: return "Ctrl+C";
-    case EditCommand::Paste: return "Ctrl+V";
-    case EditCommand::SelectAll: return "Ctrl+A";
+    case EditCommand::Undo:
+      return "Ctrl+Z";
+    case EditCommand::Redo:
+      return "Ctrl+Shift+Z";
+    case EditCommand::Cut:
+      return "Ctrl+X";
+    case EditCommand::Copy:
+      return "Ctrl+C";
+    case EditCommand::Paste:
+      return "Ctrl+V";
+    case EditCommand::SelectAll:
+      return "Ctrl+A";
   }
   return {};
 }

@@ -31,7 +31,9 @@ constexpr auto kPeerTime = std::chrono::milliseconds(1000);
 constexpr std::size_t kMaxPeers = 32;
 constexpr char kAck = 1;
 
-std::string system_error(const std::string& what) { return what + ": " + std::strerror(errno); }
+std::string system_error(const std::string& what) {
+  return what + ": " + std::strerror(errno);
+}
 
 void set_timeouts(int fd, int millis) {
   timeval tv{millis / 1000, (millis % 1000) * 1000};
@@ -160,7 +162,9 @@ std::optional<std::string> encode(const Handover& handover) {
 }
 
 Handover sendable(Handover handover) {
-  const auto foreign = [](const std::string& text) { return !g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr); };
+  const auto foreign = [](const std::string& text) {
+    return !g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr);
+  };
   std::erase_if(handover.args, foreign);
   if (foreign(handover.cwd)) handover.cwd.clear();
   if (!encode(handover) && !handover.args.empty()) handover.args.resize(1);
@@ -192,7 +196,7 @@ std::optional<Handover> decode_body(std::string_view body) {
 }
 
 std::optional<std::string> check_private_folder(const std::string& path, uid_t uid) {
-  struct stat st{};
+  struct stat st {};
   if (lstat(path.c_str(), &st) != 0) return system_error(path);
   if (!S_ISDIR(st.st_mode)) return path + " is not a folder";
   if (st.st_uid != uid) return path + " belongs to another user";
@@ -301,7 +305,9 @@ std::unique_ptr<Guard> Guard::acquire(const std::string& folder, const Handover&
   return guard;
 }
 
-Guard::~Guard() { release(); }
+Guard::~Guard() {
+  release();
+}
 
 void Guard::serve(Handler handler) {
   // Under the lock, so that the waiting handovers keep their place before new ones.

@@ -56,7 +56,7 @@ struct GtkBackend {
   std::map<std::string, std::string> user_agents;  // near form → exact text, for new web processes
   std::unique_ptr<KeyWatcher> key_watcher;
   std::map<std::string, std::shared_ptr<NativeTray>> trays;
-  std::set<guint> timers;  // timers.cpp: the sources add_timer made and that still run
+  std::set<guint> timers;                  // timers.cpp: the sources add_timer made and that still run
   std::unique_ptr<ScreenGrabber> grabber;  // screens.cpp; none when the display offers none
   std::string input_grab_holder;           // overlay.cpp: the window that holds the seat's grab
   guint input_grab_source = 0;             // a pending look at who should hold it

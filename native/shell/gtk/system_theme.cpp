@@ -51,8 +51,7 @@ std::optional<Theme> theme_from_color_scheme(const char* scheme) {
   return std::nullopt;
 }
 
-SystemTheme::SystemTheme(std::function<void()> changed)
-    : changed_(std::move(changed)), cancel_(g_cancellable_new()) {
+SystemTheme::SystemTheme(std::function<void()> changed) : changed_(std::move(changed)), cancel_(g_cancellable_new()) {
   GSettingsSchemaSource* source = g_settings_schema_source_get_default();
   GSettingsSchema* schema = source ? g_settings_schema_source_lookup(source, kInterfaceSchema, TRUE) : nullptr;
   if (schema) {
@@ -68,8 +67,8 @@ SystemTheme::SystemTheme(std::function<void()> changed)
   last_ = current();
 
   // Without a session bus there is no portal to ask; GLib would otherwise try to start one.
-  if (g_getenv("DBUS_SESSION_BUS_ADDRESS") || g_file_test((std::string(g_get_user_runtime_dir()) + "/bus").c_str(),
-                                                          G_FILE_TEST_EXISTS)) {
+  if (g_getenv("DBUS_SESSION_BUS_ADDRESS") ||
+      g_file_test((std::string(g_get_user_runtime_dir()) + "/bus").c_str(), G_FILE_TEST_EXISTS)) {
     g_bus_get(G_BUS_TYPE_SESSION, cancel_, &SystemTheme::on_bus, this);
   }
 }
@@ -115,9 +114,9 @@ void SystemTheme::on_bus(GObject*, GAsyncResult* result, gpointer data) {
   if (!bus) return;  // cancelled, or no bus: the other sources stand
   auto* self = static_cast<SystemTheme*>(data);
   self->bus_ = bus;
-  self->portal_signal_ = g_dbus_connection_signal_subscribe(
-      bus, kPortalName, kPortalSettings, "SettingChanged", kPortalPath, kAppearance, G_DBUS_SIGNAL_FLAGS_NONE,
-      &SystemTheme::on_portal_signal, self, nullptr);
+  self->portal_signal_ =
+      g_dbus_connection_signal_subscribe(bus, kPortalName, kPortalSettings, "SettingChanged", kPortalPath, kAppearance,
+                                         G_DBUS_SIGNAL_FLAGS_NONE, &SystemTheme::on_portal_signal, self, nullptr);
   g_dbus_connection_call(bus, kPortalName, kPortalPath, kPortalSettings, "Read",
                          g_variant_new("(ss)", kAppearance, kColorScheme), G_VARIANT_TYPE("(v)"),
                          G_DBUS_CALL_FLAGS_NONE, kPortalTimeoutMs, self->cancel_, &SystemTheme::on_portal_read, self);

@@ -310,8 +310,7 @@ TEST_F(AppTest, EveryDeliveryCarriesTheKeyGivenToThePageApiOnly) {
   const std::string key = found[1];
   EXPECT_EQ(script.find(key), script.rfind(key));  // given once, to the page API's closure
 
-  ASSERT_TRUE(
-      send("start", call("plugin:event|listen", {{"event", "e"}, {"handler", 1}}).dump(), "app://localhost/"));
+  ASSERT_TRUE(send("start", call("plugin:event|listen", {{"event", "e"}, {"handler", 1}}).dump(), "app://localhost/"));
   app.emit("e", 1);
   ASSERT_TRUE(send("start", call("plugin:event|emit", {{"event", "e"}, {"payload", 2}}).dump(), "app://localhost/"));
   const auto delivered = platform.dispatched("start");

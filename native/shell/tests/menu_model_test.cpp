@@ -25,8 +25,8 @@ TEST(MenuModel, FindsTheMenusOwnEntriesBeforeThoseOfSubmenus) {
     const char* id;
     const char* text;  // nullptr: not found
   };
-  const Case cases[] = {{"back", "<"}, {"help", "Help"}, {"open", "Open"}, {"quit", "Quit"}, {"", nullptr},
-                        {"missing", nullptr}};
+  const Case cases[] = {{"back", "<"},    {"help", "Help"}, {"open", "Open"},
+                        {"quit", "Quit"}, {"", nullptr},    {"missing", nullptr}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.id);
     const MenuEntry* found = find_menu_entry(menu, c.id);

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "main_window/main_window.h"
-#include "report/report.h"
-#include "main_window/site_address.h"
 #include "app/utils.h"
+#include "main_window/main_window.h"
+#include "main_window/site_address.h"
+#include "report/report.h"
 #include "windows/webview_window.h"
 
 namespace zarevo {

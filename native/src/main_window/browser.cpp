@@ -1,8 +1,8 @@
 #include "main_window/browser.h"
 
+#include "app/utils.h"
 #include "report/report.h"
 #include "shell/plugins/shell.h"
-#include "app/utils.h"
 
 namespace zarevo {
 

@@ -49,10 +49,16 @@ std::string why_not_base64(std::string_view text) {
   return "the last symbol has bits set past the end of the data";
 }
 
-std::string system_error(int error) { return g_strerror(error); }
+std::string system_error(int error) {
+  return g_strerror(error);
+}
 
-std::string create_failure(const std::string& why) { return "[save_file] Failed to create file: " + why; }
-std::string write_failure(int error) { return "[save_file] Failed to write to file: " + system_error(error); }
+std::string create_failure(const std::string& why) {
+  return "[save_file] Failed to create file: " + why;
+}
+std::string write_failure(int error) {
+  return "[save_file] Failed to write to file: " + system_error(error);
+}
 
 // Root may write any file; a file without a single write bit is still read-only to the user.
 int writability_error(const fs::path& file, const struct stat& info) {

@@ -4,9 +4,9 @@
 #include <utility>
 #include <variant>
 
+#include "app/process_state.h"
 #include "report/report.h"
 #include "screen_capture/capture_area.h"
-#include "app/process_state.h"
 #include "screen_capture/capture_worker.h"
 #include "screen_capture/monitor_area.h"
 #include "screen_capture/still_screen.h"

@@ -28,8 +28,7 @@ bool KeyRecords::apply(const KeyRecord& event) {
   record(event);
   if (count_ != 4) return false;
   const KeyRecord* r = list_;
-  if (r[0].key != Key::LeftControl || r[1].key != Key::C || r[2].key != Key::C || !r[2].released ||
-      r[3].key != Key::C)
+  if (r[0].key != Key::LeftControl || r[1].key != Key::C || r[2].key != Key::C || !r[2].released || r[3].key != Key::C)
     return false;
   // Server time wraps every 49.7 days; a stamp that goes backwards counts as no time at all.
   const auto elapsed = static_cast<std::int32_t>(r[3].time - r[1].time);
@@ -44,6 +43,8 @@ void KeyRecords::record(const KeyRecord& event) {
   list_[count_++] = event;
 }
 
-std::vector<KeyRecord> KeyRecords::records() const { return {list_, list_ + count_}; }
+std::vector<KeyRecord> KeyRecords::records() const {
+  return {list_, list_ + count_};
+}
 
 }  // namespace zarevo

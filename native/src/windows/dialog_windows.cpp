@@ -1,7 +1,7 @@
 #include "windows/dialog_windows.h"
 
-#include "report/report.h"
 #include "app/utils.h"
+#include "report/report.h"
 #include "windows/webview_window.h"
 
 namespace zarevo {
@@ -23,7 +23,8 @@ void fill_dialog_window_commands(CommandTable& table, shell::App& app) {
   table.fill<"setting_open">([a](shell::Invocation& call, const SettingOpen& args) {
     open_webview_window(*a, "setting", true);
     // The window is open either way; a section that did not arrive is not worth a report.
-    if (args.section && a->platform().has_window("setting")) a->emit_to("setting", "onSettingOpenSection", *args.section);
+    if (args.section && a->platform().has_window("setting"))
+      a->emit_to("setting", "onSettingOpenSection", *args.section);
     call.resolve();
   });
   table.fill<"error_open">([a](shell::Invocation& call, const ErrorOpen& args) {

@@ -4,8 +4,8 @@
 #include <string>
 #include <utility>
 
-#include "report/report.h"
 #include "app/utils.h"
+#include "report/report.h"
 #include "windows/webview_window.h"
 
 namespace zarevo {

@@ -11,8 +11,8 @@
 
 #include <unistd.h>
 
-#include "app_fixture.h"
 #include "app/dotenv.h"
+#include "app_fixture.h"
 
 namespace zarevo {
 namespace {

@@ -5,8 +5,8 @@
 #include <optional>
 #include <string>
 
-#include "app_fixture.h"
 #include "app/locale.h"
+#include "app_fixture.h"
 
 namespace zarevo {
 namespace {

@@ -11,9 +11,9 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "app/store.h"
 #include "shell/app.h"
 #include "shell/fake_platform.h"
-#include "app/store.h"
 #include "shell/testing/temp_folder.h"
 
 namespace {

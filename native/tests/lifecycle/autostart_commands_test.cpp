@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "app_fixture.h"
-#include "lifecycle/autostart.h"
 #include "commands/commands.h"
+#include "lifecycle/autostart.h"
 #include "shell/testing/temp_folder.h"
 
 namespace zarevo {

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "app/utils.h"
 #include "app_fixture.h"
 #include "lifecycle/deep_link.h"
 #include "main_window/main_window.h"
-#include "app/utils.h"
 
 namespace zarevo {
 namespace {

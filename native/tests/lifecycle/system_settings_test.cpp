@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "app_fixture.h"
-#include "shell/testing/temp_folder.h"
 #include "lifecycle/system_settings.h"
+#include "shell/testing/temp_folder.h"
 
 namespace zarevo {
 namespace {

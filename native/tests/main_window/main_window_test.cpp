@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "app/utils.h"
 #include "app/process_state.h"
+#include "app/utils.h"
 #include "app_fixture.h"
 #include "commands/commands.h"
 #include "main_window/listeners.h"

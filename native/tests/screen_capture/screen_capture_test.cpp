@@ -16,9 +16,9 @@
 #include <string>
 #include <vector>
 
+#include "app/process_state.h"
 #include "app_fixture.h"
 #include "commands/commands.h"
-#include "app/process_state.h"
 #include "screen_capture/screen_capture.h"
 #include "shell/fake_platform.h"
 

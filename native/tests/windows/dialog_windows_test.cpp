@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "app/utils.h"
 #include "app_fixture.h"
 #include "commands/commands.h"
 #include "windows/dialog_windows.h"
-#include "app/utils.h"
 
 namespace zarevo {
 namespace {
@@ -65,11 +65,19 @@ TEST_F(DialogWindows, DataGoesToTheNamedWindowOnlyAndInTheDialogsOrder) {
   };
   const std::string web = web_server_url();
   const Case cases[] = {
-      {"setting_open", {{"section", "autoStart"}}, "setting", R"("autoStart")",
+      {"setting_open",
+       {{"section", "autoStart"}},
+       "setting",
+       R"("autoStart")",
        {"show setting", "focus setting", "eval setting"}},
-      {"error_open", {{"title", "T"}, {"body", ""}, {"buttonLabel", "OK"}}, "error",
-       R"({"title":"T","button_label":"OK","body":""})", {"eval error", "show error", "focus error"}},
-      {"gnb_account_open", {{"name", "Ann"}, {"email", "a@b.c"}, {"theme", "dark"}, {"isNew", true}}, "account",
+      {"error_open",
+       {{"title", "T"}, {"body", ""}, {"buttonLabel", "OK"}},
+       "error",
+       R"({"title":"T","button_label":"OK","body":""})",
+       {"eval error", "show error", "focus error"}},
+      {"gnb_account_open",
+       {{"name", "Ann"}, {"email", "a@b.c"}, {"theme", "dark"}, {"isNew", true}},
+       "account",
        R"({"web":")" + web + R"(","name":"Ann","email":"a@b.c","theme":"dark","isNew":true})",
        {"eval account", "show account", "focus account"}},
   };

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "app_fixture.h"
 #include "app/utils.h"
+#include "app_fixture.h"
 #include "windows/webview_window.h"
 
 namespace zarevo {

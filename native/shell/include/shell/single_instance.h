@@ -56,7 +56,7 @@ Folder private_folder(const char* runtime_dir, std::string_view name, uid_t uid,
 std::optional<std::string> check_private_folder(const std::string& path, uid_t uid);
 
 class Guard {
- public:
+public:
   using Handler = std::function<void(Handover)>;
 
   enum class Role {
@@ -89,7 +89,7 @@ class Guard {
   // Stops listening and drops the lock, so that a copy started now becomes the first.
   void release();
 
- private:
+private:
   Guard() = default;
   void run();
 

@@ -3,8 +3,8 @@
 #include <optional>
 #include <string>
 
-#include "shell/app.h"
 #include "../theme_choice.h"
+#include "shell/app.h"
 
 namespace shell::app {
 
@@ -16,7 +16,9 @@ PluginCommand config_text(const char* name, Read read) {
   return {name, [read](Invocation& call, const CommandContext& context) { call.resolve(read(context.app.config())); }};
 }
 
-void answer_null(Invocation& call, const CommandContext&) { call.resolve(); }
+void answer_null(Invocation& call, const CommandContext&) {
+  call.resolve();
+}
 
 void set_app_theme(Invocation& call, const CommandContext& context) {
   const Json* args = std::get_if<Json>(&call.payload());

@@ -58,8 +58,9 @@ Fault read_buttons(const Json& value, MessageButtons& out) {
 // that a pattern would read as a wildcard.
 Fault read_extension(const Json& value, std::string& out) {
   if (auto fault = read_string(value, out)) return fault;
-  const bool plain = !out.empty() && out.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"
-                                                           "0123456789_+-.") == std::string::npos;
+  const bool plain = !out.empty() && out.find_first_not_of(
+                                         "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"
+                                         "0123456789_+-.") == std::string::npos;
   if (!plain) return invalid_value(value, "an extension of letters, digits, '_', '+', '-' and '.'");
   return {};
 }
@@ -68,7 +69,9 @@ constexpr auto kFilter =
     record("FileFilter", field("name", &FileFilter::name, read_string),
            field("extensions", &FileFilter::extensions, read_sequence<std::string, read_extension>));
 
-Fault read_filter(const Json& value, FileFilter& out) { return read_record(kFilter, value, out); }
+Fault read_filter(const Json& value, FileFilter& out) {
+  return read_record(kFilter, value, out);
+}
 
 const auto message_args = std::tuple{
     arg("message", &MessageArgs::message, read_string),
@@ -92,7 +95,9 @@ const auto open_args = std::tuple{
 
 // The call, kept until the dialog answers it.
 using Held = std::shared_ptr<Invocation>;
-Held hold(Invocation& call) { return std::make_shared<Invocation>(std::move(call)); }
+Held hold(Invocation& call) {
+  return std::make_shared<Invocation>(std::move(call));
+}
 
 // A path goes to the page as JSON text, which has no room for bytes that are not UTF-8.
 Fault page_path(const std::string& path) {

@@ -10,7 +10,7 @@ namespace shell::dialog {
 
 namespace {
 
-constexpr std::size_t kMaxNameBytes = 255;     // NAME_MAX of the usual file systems
+constexpr std::size_t kMaxNameBytes = 255;      // NAME_MAX of the usual file systems
 constexpr std::size_t kMaxExtensionBytes = 32;  // longer "extensions" are just part of the name
 
 // The longest prefix of `text` of at most `bytes` bytes that ends on a character boundary.

@@ -16,7 +16,7 @@ namespace shell::deep_link {
 inline constexpr const char* kNewUrlEvent = "deep-link://new-url";
 
 class Links {
- public:
+public:
   Links(std::vector<std::string> schemes, std::vector<std::string> start);
 
   // Arguments that name a link of one of the schemes (compared without case).
@@ -26,7 +26,7 @@ class Links {
   // Emits the links among `args` (none: nothing); false when the emit failed.
   bool handle_args(App& app, const std::vector<std::string>& args) const;
 
- private:
+private:
   std::vector<std::string> schemes_;
   std::vector<std::string> start_;
 };

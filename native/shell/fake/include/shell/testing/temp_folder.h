@@ -41,6 +41,8 @@ inline std::optional<std::string> read_file(const std::filesystem::path& file) {
 }
 
 // The text of the file, empty when it cannot be opened.
-inline std::string read_text(const std::filesystem::path& file) { return read_file(file).value_or(""); }
+inline std::string read_text(const std::filesystem::path& file) {
+  return read_file(file).value_or("");
+}
 
 }  // namespace shell::testing
