@@ -124,7 +124,7 @@ TEST_F(WindowOsPluginTest, PagesAreHandedTheFactsBeforeTheirScriptsRun) {
       {R"(x"}); alert(1); ({")", R"(({"family":"linux","locale":"x\"}); alert(1); ({\""});)"},
   };
   for (const auto& [tag, call] : cases) {
-    const std::string given = os::plugin([tag] { return tag; }).script;
+    const std::string given = os::plugin([tag = tag] { return tag; }).script;
     EXPECT_TRUE(given.ends_with(call)) << given.substr(given.size() > 80 ? given.size() - 80 : 0);
   }
 }
