@@ -15,16 +15,16 @@ ZAREVO_BUILD_PACKAGES=(
 
 # The end-to-end tests: X server and window manager, session bus, the WebDriver for WebKitGTK,
 # Debian's Python with selenium and pytest (xdist runs them in parallel), GLib's D-Bus for
-# Python (the tray watcher), input and clipboard tools, update signing and screenshots, a CJK
-# font for the native menus' texts; iproute2 brings up loopback in the tests' own network
-# namespaces. Clang builds the unit tests under the sanitizers; clang-format checks the native
-# code's format.
+# Python (the tray watcher), input and clipboard tools, update signing, screenshots and their
+# pixels read back (PIL), a CJK font for the native menus' texts; iproute2 brings up loopback in
+# the tests' own network namespaces. Clang builds the unit tests under the sanitizers;
+# clang-format checks the native code's format.
 ZAREVO_TEST_PACKAGES=(
   xvfb xauth x11-utils openbox dbus iproute2
   webkit2gtk-driver
   python3 python3-selenium python3-pytest python3-pytest-timeout python3-pytest-xdist python3-gi
   gir1.2-glib-2.0
-  xdotool xclip minisign imagemagick fonts-wqy-microhei
+  xdotool xclip minisign imagemagick python3-pil fonts-wqy-microhei
   clang clang-format
 )
 
