@@ -31,6 +31,7 @@
 #include "main_window/listeners.h"
 #include "main_window/main_window.h"
 #include "main_window/menu.h"
+#include "permissions/media_permissions.h"
 #include "realtime_translator/realtime_translator.h"
 #include "report/report.h"
 #include "report/sentry_util.h"
@@ -372,6 +373,8 @@ int main(int argc, char** argv) {
   platform_options.version = zarevo::kVersion;
   platform_options.app_id = zarevo::kIdentifier;
   platform_options.runtime_dir = role.private_folder;
+  // WebDriver runs only in test builds; there the site captures from made-up devices.
+  platform_options.mock_capture_devices = options.automation;
   platform_options.icons.assign(window_icon_files.begin(), window_icon_files.end());
   shell::GtkPlatform platform(platform_options);
 
@@ -402,6 +405,13 @@ int main(int argc, char** argv) {
   // Its worker is joined when main() leaves, before the app and the platform go.
   zarevo::ScreenCapture capture(app);
   capture.fill(commands);
+  zarevo::PermissionStore permission_store(std::make_shared<shell::store::Stores>(
+      zarevo::permission_folder(), [](const std::string& message) { zarevo::report(zarevo::Level::Error, message); }));
+  zarevo::MediaPermissions media_permissions(app, permission_store,
+                                             {zarevo::web_server_url(), zarevo::load_i18n, [](std::string message) {
+                                                zarevo::report(zarevo::Level::Error, message);
+                                              }});
+  zarevo::fill_permissions(commands, app, media_permissions);
   app.set_command_handler(zarevo::command_handler(commands));
   app.set_setup([&key_watch](shell::App& a) { app_setup_hook(a, key_watch); });
   const int code = app.run();

@@ -135,6 +135,9 @@ const USED: Record<(typeof NAMESPACES)[number], string[]> = {
     'DESKTOP_COPY',
     'DESKTOP_PASTE',
     'DESKTOP_SELECT_ALL',
+    'DESKTOP_MIC_ASK',
+    'DESKTOP_MIC_ALLOW',
+    'DESKTOP_MIC_DONT_ALLOW',
   ],
 };
 

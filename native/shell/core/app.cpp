@@ -329,6 +329,22 @@ void App::on_tray_activated(const std::string& tray_id) {
   for (const auto& handler : handlers) handler(event);
 }
 
+void App::on_permission_request(const PermissionRequest& request, PermissionAnswer answer) {
+  if (!permission_handler_) {
+    answer(false);
+    return;
+  }
+  permission_handler_(request, std::move(answer));
+}
+
+void App::on_permission_query(const PermissionRequest& request, PermissionStateAnswer answer) {
+  if (!permission_query_handler_) {
+    answer(PermissionState::Denied);
+    return;
+  }
+  permission_query_handler_(request, std::move(answer));
+}
+
 // --- Command channel -------------------------------------------------------------------
 
 void App::dispatch(const Caller& from, std::string_view message, Responder respond) {

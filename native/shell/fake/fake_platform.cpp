@@ -304,6 +304,12 @@ void FakePlatform::show_message(const MessageDialog& dialog, MessageAnswer done)
   pending_messages_.push_back(std::move(done));
 }
 
+void FakePlatform::show_choice(const MessageDialog& dialog, ChoiceAnswer done) {
+  record("choice " + dialog.parent + " " + dialog.title);
+  message_dialogs_.push_back(dialog);
+  pending_choices_.push_back(std::move(done));
+}
+
 void FakePlatform::show_save_dialog(const FileDialog& dialog, SaveAnswer done) {
   record("save_dialog " + dialog.parent + " " + dialog.file_name);
   save_dialogs_.push_back(dialog);
@@ -332,6 +338,42 @@ bool FakePlatform::answer_message(bool ok) {
   const bool answered = answer_oldest(pending_messages_, ok);
   drain();
   return answered;
+}
+
+bool FakePlatform::answer_choice(Choice choice) {
+  const bool answered = answer_oldest(pending_choices_, choice);
+  drain();
+  return answered;
+}
+
+std::shared_ptr<std::optional<bool>> FakePlatform::request_permission(const std::string& label,
+                                                                      const std::string& origin,
+                                                                      std::vector<PermissionKind> kinds) {
+  auto slot = std::make_shared<std::optional<bool>>();
+  const PermissionRequest request{label, origin, std::move(kinds)};
+  PermissionAnswer answer([slot](bool allow) { *slot = allow; }, false);
+  if (events_) {
+    events_->on_permission_request(request, std::move(answer));
+  } else {
+    answer(false);
+  }
+  drain();
+  return slot;
+}
+
+std::shared_ptr<std::optional<PermissionState>> FakePlatform::query_permission(const std::string& label,
+                                                                               const std::string& origin,
+                                                                               PermissionKind kind) {
+  auto slot = std::make_shared<std::optional<PermissionState>>();
+  const PermissionRequest request{label, origin, {kind}};
+  PermissionStateAnswer answer([slot](PermissionState state) { *slot = state; }, PermissionState::Denied);
+  if (events_) {
+    events_->on_permission_query(request, std::move(answer));
+  } else {
+    answer(PermissionState::Denied);
+  }
+  drain();
+  return slot;
 }
 
 bool FakePlatform::answer_save(std::optional<std::string> path) {

@@ -34,6 +34,7 @@ struct NativeWindow {
   std::optional<Theme> theme;   // none: follows the system
   std::vector<gint64> crashes;  // times of recent web-process crashes
   std::shared_ptr<OverlayState> overlay;
+  std::string document_origin;  // permissions.cpp: of the committed document; empty for none
 };
 
 struct NativeTray;  // tray.cpp
@@ -92,6 +93,10 @@ bool on_main_thread();
 // A web_only window's view: where it may go and what becomes of the new windows its pages
 // ask for (web_only_view.cpp).
 void keep_view_on_the_web(NativeWindow* window);
+
+// Hands the view's device requests and permission queries to the application
+// (permissions.cpp).
+void watch_permissions(NativeWindow* window);
 
 // Fills a menu bar or a menu with the entries; edit entries act on `window`'s view (none in a
 // tray menu, where they do nothing).

@@ -140,8 +140,11 @@ void on_open_response(GtkNativeDialog* native, gint response, PendingOpen* pendi
 
 }  // namespace
 
-void GtkPlatform::show_message(const MessageDialog& d, MessageAnswer done) {
-  GtkWindow* parent = parent_window(*impl_, d.parent);
+namespace {
+
+// A message box with its buttons, shown and presented; the caller connects its response.
+GtkWidget* message_box(const GtkBackend& impl, const MessageDialog& d) {
+  GtkWindow* parent = parent_window(impl, d.parent);
   const auto flags = parent ? static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT)
                             : static_cast<GtkDialogFlags>(0);
   GtkWidget* widget =
@@ -157,14 +160,47 @@ void GtkPlatform::show_message(const MessageDialog& d, MessageAnswer done) {
   // Enter means OK, as in a browser's own dialogs; Escape and the close button cancel.
   gtk_dialog_set_default_response(dialog, GTK_RESPONSE_OK);
   gtk_widget_grab_focus(ok);
-  g_signal_connect_data(widget, "response", G_CALLBACK(on_message_response), new PendingMessage{std::move(done), false},
-                        &PendingMessage::release, GConnectFlags{});
+  return widget;
+}
+
+void present_box(GtkWidget* widget) {
   gtk_widget_show(widget);
   guint32 time = gtk_get_current_event_time();
   if (time == GDK_CURRENT_TIME) {
     if (GdkWindow* gdk = gtk_widget_get_window(widget)) time = gdk_x11_get_server_time(gdk);
   }
   gtk_window_present_with_time(GTK_WINDOW(widget), time);
+}
+
+using PendingChoice = Pending<ChoiceAnswer, Choice>;
+
+void on_choice_response(GtkDialog* dialog, gint response, PendingChoice* pending) {
+  Choice choice = Choice::Dismissed;
+  if (response == GTK_RESPONSE_OK) choice = Choice::Ok;
+  if (response == GTK_RESPONSE_CANCEL) choice = Choice::Cancel;
+  pending->answer(choice);
+  gtk_widget_destroy(GTK_WIDGET(dialog));
+}
+
+}  // namespace
+
+void GtkPlatform::show_message(const MessageDialog& d, MessageAnswer done) {
+  GtkWidget* widget = message_box(*impl_, d);
+  g_signal_connect_data(widget, "response", G_CALLBACK(on_message_response), new PendingMessage{std::move(done), false},
+                        &PendingMessage::release, GConnectFlags{});
+  present_box(widget);
+}
+
+void GtkPlatform::show_choice(const MessageDialog& d, ChoiceAnswer done) {
+  MessageDialog question = d;
+  question.buttons = MessageButtons::OkCancel;
+  GtkWidget* widget = message_box(*impl_, question);
+  // A question left open is answered by neither button: Escape and the close button dismiss.
+  gtk_dialog_set_default_response(GTK_DIALOG(widget), GTK_RESPONSE_NONE);
+  g_signal_connect_data(widget, "response", G_CALLBACK(on_choice_response),
+                        new PendingChoice{std::move(done), Choice::Dismissed}, &PendingChoice::release,
+                        GConnectFlags{});
+  present_box(widget);
 }
 
 void GtkPlatform::show_save_dialog(const FileDialog& dialog, SaveAnswer done) {

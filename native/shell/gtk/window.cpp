@@ -157,6 +157,9 @@ bool GtkBackend::create(const WindowSpec& spec) {
   webkit_settings_set_enable_developer_extras(settings, options.automation);
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
   if (!c.user_agent.empty()) set_user_agent(settings, c.user_agent);
+  // Views made with related-view share their settings: only ever switched on here.
+  if (c.media_stream) webkit_settings_set_enable_media_stream(settings, TRUE);
+  if (c.media_stream && options.mock_capture_devices) webkit_settings_set_enable_mock_capture_devices(settings, TRUE);
 
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   w->window = window;
@@ -222,6 +225,7 @@ bool GtkBackend::create(const WindowSpec& spec) {
   g_signal_connect(w->view, "create", G_CALLBACK(on_create), raw);
   g_signal_connect(w->view, "close", G_CALLBACK(on_view_close), raw);
   if (c.web_only) keep_view_on_the_web(raw);
+  watch_permissions(raw);
   windows.emplace(c.label, std::move(w));
 
   if (spec.load_now) webkit_web_view_load_uri(raw->view, spec.url.c_str());

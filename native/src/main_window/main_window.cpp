@@ -176,6 +176,8 @@ void create_main_window(shell::App& app, const std::string& ua) {
   w.center = true;
   w.user_agent = desktop_user_agent(ua);
   w.init_scripts = {main_script()};
+  // The site's voice translation; each request is still decided by permissions/.
+  w.media_stream = true;
   if (!app.create_window(w)) fatal("main_create: the main window could not be built");
   if (!app.platform().set_menu_bar("main", build_main_menu(app, false))) {
     report(Level::Error, "main_create: main refused its menu bar");

@@ -103,6 +103,12 @@ public:
   void on_document_gone(std::function<void(const std::string& label)> gone);
   void on_menu_event(std::function<void(const MenuEvent&)> handler);
   void on_tray_event(std::function<void(const TrayEvent&)> handler);
+  // Who decides pages' device requests and permission queries; one each, the last set.
+  // Without one every request is refused and every query answered denied.
+  using PermissionHandler = std::function<void(const PermissionRequest&, PermissionAnswer)>;
+  using PermissionQueryHandler = std::function<void(const PermissionRequest&, PermissionStateAnswer)>;
+  void set_permission_handler(PermissionHandler handler) { permission_handler_ = std::move(handler); }
+  void set_permission_query_handler(PermissionQueryHandler handler) { permission_query_handler_ = std::move(handler); }
   // Event names starting with one of these can be emitted by native code only.
   void reserve_event_prefix(std::string prefix);
   // Pages in the windows the rules name use only that much of the event bus; the first rules
@@ -157,6 +163,8 @@ private:
   bool on_exit_requested(int code) override;
   void on_menu_item(const std::string& id) override;
   void on_tray_activated(const std::string& tray_id) override;
+  void on_permission_request(const PermissionRequest& request, PermissionAnswer answer) override;
+  void on_permission_query(const PermissionRequest& request, PermissionStateAnswer answer) override;
 
   bool ask_exit_handlers(int code, ExitOrigin origin);
   WindowSpec spec_for(const WindowConfig& window) const;
@@ -179,6 +187,8 @@ private:
   std::vector<std::function<void(const PageLoadEvent&)>> page_load_handlers_;
   std::vector<std::function<void(const MenuEvent&)>> menu_handlers_;
   std::vector<std::function<void(const TrayEvent&)>> tray_handlers_;
+  PermissionHandler permission_handler_;
+  PermissionQueryHandler permission_query_handler_;
   std::vector<std::string> reserved_prefixes_;
   std::vector<EventRules> page_event_rules_;
   std::vector<PageListener> page_listeners_;

@@ -40,6 +40,9 @@ struct WindowConfig {
   // addresses (and in-page about:, data: and blob: ones), and a page's request for a new
   // window (a link with a target, window.open) opens in the view itself or not at all.
   bool web_only = false;
+  // Pages may ask for the microphone and the camera (getUserMedia); each request still needs
+  // an answer from the application.
+  bool media_stream = false;
   TitleBarStyle title_bar_style = TitleBarStyle::Visible;
   std::string user_agent;  // empty: the web view's own
   // Run at the start of every document of the top frame, after the page API.

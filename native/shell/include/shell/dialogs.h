@@ -40,6 +40,10 @@ struct FileDialog {
 
 // True when the user chose the OK button; any other way of closing the dialog is false.
 using MessageAnswer = std::function<void(bool ok)>;
+// A question's answer: one of its two buttons, or closed without either (Escape, the close
+// button, its parent gone).
+enum class Choice { Ok, Cancel, Dismissed };
+using ChoiceAnswer = std::function<void(Choice choice)>;
 // The chosen path, none when the user cancelled.
 using SaveAnswer = std::function<void(std::optional<std::string> path)>;
 // The chosen paths, empty when the user cancelled.

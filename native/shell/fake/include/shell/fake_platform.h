@@ -151,6 +151,8 @@ public:
 
   // Dialogs
   void show_message(const MessageDialog& dialog, MessageAnswer done) override;
+  // Recorded as "choice <parent> <title>"; kept with the message dialogs.
+  void show_choice(const MessageDialog& dialog, ChoiceAnswer done) override;
   void show_save_dialog(const FileDialog& dialog, SaveAnswer done) override;
   void show_open_dialog(const FileDialog& dialog, OpenAnswer done) override;
 
@@ -217,11 +219,13 @@ public:
   const std::vector<FileDialog>& open_dialogs() const { return open_dialogs_; }
   // Dialogs still waiting for the user.
   std::size_t open_dialog_count() const {
-    return pending_messages_.size() + pending_saves_.size() + pending_opens_.size();
+    return pending_messages_.size() + pending_choices_.size() + pending_saves_.size() + pending_opens_.size();
   }
+  std::size_t open_choice_count() const { return pending_choices_.size(); }
   // The user closes the oldest waiting dialog of that sort; false when none waits. Posted
   // tasks run afterwards.
   bool answer_message(bool ok);
+  bool answer_choice(Choice choice);
   bool answer_save(std::optional<std::string> path);
   bool answer_open(std::vector<std::string> paths);
 
@@ -252,6 +256,13 @@ public:
   // From now on the platform has no grabber, as on a display without one.
   void remove_screen_grabber() { has_grabber_ = false; }
 
+  // The page in `label` (a document of `origin`) asks for `kinds`, or what it would be
+  // answered for `kind`. The slot fills once the request is answered; posted tasks run first.
+  std::shared_ptr<std::optional<bool>> request_permission(const std::string& label, const std::string& origin,
+                                                          std::vector<PermissionKind> kinds);
+  std::shared_ptr<std::optional<PermissionState>> query_permission(const std::string& label, const std::string& origin,
+                                                                   PermissionKind kind);
+
   std::optional<int> exit_code() const { return exit_code_; }
   // Events delivered to a window's page listeners (payloads of __dispatch calls).
   std::vector<std::string> dispatched(const std::string& label) const;
@@ -271,6 +282,7 @@ private:
   std::vector<FileDialog> save_dialogs_;
   std::vector<FileDialog> open_dialogs_;
   std::deque<MessageAnswer> pending_messages_;
+  std::deque<ChoiceAnswer> pending_choices_;
   std::deque<SaveAnswer> pending_saves_;
   std::deque<OpenAnswer> pending_opens_;
   std::vector<std::string> log_;

@@ -24,6 +24,7 @@ struct GtkPlatformOptions {
   std::vector<std::string_view> icons;  // PNG files of the default window icon, any sizes
   std::string app_id;                   // names the tray icons on the session bus
   std::string runtime_dir;              // private folder for files the desktop reads (tray icons)
+  bool mock_capture_devices = false;    // test builds: views capture from made-up devices
 };
 
 struct GtkBackend;  // the backend's state, private to it
@@ -111,6 +112,7 @@ public:
 
   // Dialogs
   void show_message(const MessageDialog& dialog, MessageAnswer done) override;
+  void show_choice(const MessageDialog& dialog, ChoiceAnswer done) override;
   void show_save_dialog(const FileDialog& dialog, SaveAnswer done) override;
   void show_open_dialog(const FileDialog& dialog, OpenAnswer done) override;
 

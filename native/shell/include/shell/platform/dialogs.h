@@ -11,6 +11,8 @@ public:
   virtual ~Dialogs() = default;
 
   virtual void show_message(const MessageDialog& dialog, MessageAnswer done) = 0;
+  // As show_message with OK and Cancel, telling a closed dialog from a cancelled one.
+  virtual void show_choice(const MessageDialog& dialog, ChoiceAnswer done) = 0;
   virtual void show_save_dialog(const FileDialog& dialog, SaveAnswer done) = 0;
   virtual void show_open_dialog(const FileDialog& dialog, OpenAnswer done) = 0;
 };

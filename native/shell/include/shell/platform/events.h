@@ -3,6 +3,7 @@
 #include <string>
 
 #include "shell/invoke.h"
+#include "shell/permission.h"
 #include "shell/platform/types.h"
 
 namespace shell {
@@ -35,6 +36,17 @@ public:
   // The tray icon's secondary activation: a middle click on an indicator, which has no
   // double click.
   virtual void on_tray_activated(const std::string& tray_id) = 0;
+  // A page asks for a device (a getUserMedia call, the device list): answer once. Refused
+  // unless someone decides.
+  virtual void on_permission_request(const PermissionRequest& request, PermissionAnswer answer) {
+    (void)request;
+    answer(false);
+  }
+  // A page asks what it would be answered (navigator.permissions.query).
+  virtual void on_permission_query(const PermissionRequest& request, PermissionStateAnswer answer) {
+    (void)request;
+    answer(PermissionState::Denied);
+  }
 };
 
 }  // namespace shell
