@@ -48,6 +48,7 @@ TEST(PageScriptTest, DocumentsAreMatchedByTheirAddress) {
       {"http://site.test@evil.example/", false},
       {"didu://localhost/blank.html", true},
       {"didu://localhost/blank.html?x", true},
+      {"didu://LOCALHOST/blank.html", true},
       {"didu://localhost/blank.htmlx", false},
       {"didu://localhost/welcome", false},
       {"didu://%6cocalhost/blank.html", false},  // the web view decodes no host of its own scheme
