@@ -63,13 +63,13 @@ READ_BACK = "return {title: document.title, read: window.__read === undefined ? 
 
 
 @pytest.mark.parametrize("script, on_site", [
-    pytest.param("document.title = 'scripted'", "scripted", id="plain"),
+    pytest.param("document.title = 'scripted'", {"title": "scripted", "read": None}, id="plain"),
     # Breaks out of every wrapper a text splice could give it; its text is no statement then.
-    pytest.param("} })(); document.title = 'broke out'; window.__read = document.body.innerText; "
-                 "(function () { {", "Stand-in site", id="breakout"),
-    # Leaves the load handler only: the site's own text, run on the site.
-    pytest.param("}; document.title = 'left the handler'; window.__read = location.href; (function () {",
-                 "left the handler", id="breakout-of-the-handler"),
+    pytest.param("} })(); window.__read = document.body.innerText; (function () { {",
+                 {"title": "Stand-in site", "read": None}, id="breakout"),
+    # Leaves the load handler only: the site's own text, run on the site at the document's start.
+    pytest.param("}; window.__read = 'left the handler'; window.onload = function () {",
+                 {"title": "Stand-in site", "read": "left the handler"}, id="breakout-of-the-handler"),
 ])
 def test_the_popups_script_runs_on_the_site_only(app, standins, settings, script, on_site):
     _main_create(app)
@@ -77,7 +77,7 @@ def test_the_popups_script_runs_on_the_site_only(app, standins, settings, script
     args = {"url": "/docs", "title": "Docs", "width": 500, "height": 400, "script": script}
     assert app.invoke("main", "window_open", args) == {"ok": True, "value": None}
     wait_until(lambda: app.run_js("popup", "return document.readyState") == "complete", 15, "the popup to load")
-    wait_until(lambda: app.run_js("popup", READ_BACK)["title"] == on_site, 10, "the script's effect on the site")
+    wait_until(lambda: app.run_js("popup", READ_BACK) == on_site, 10, "the script's effect on the site")
 
     # Another host: the same loopback server a port away would be the site's host still.
     foreign = "http://localhost:%d/" % settings.foreign_port
