@@ -30,13 +30,17 @@ const [calls, done] = arguments;
 # Keeps the page's calls in flight at the cap until told to stop: each answer sends two more,
 # the second of which the page's own process refuses at once. Counts both kinds of answer.
 FLOOD = """
-const [width, done] = arguments;
-const bomb = '{"cmd":"is_logged_in","payload":' + '['.repeat(100000) + ']'.repeat(100000) + '}';
-const big = JSON.stringify({cmd: 'plugin:event|emit', payload: {event: 'flood', payload: 'x'.repeat(1 << 20)}});
+const [width, kinds, done] = arguments;
+const texts = {
+  bomb: '{"cmd":"is_logged_in","payload":' + '['.repeat(100000) + ']'.repeat(100000) + '}',
+  big: JSON.stringify({cmd: 'plugin:event|emit', payload: {event: 'flood', payload: 'x'.repeat(1 << 20)}}),
+  small: JSON.stringify({cmd: 'plugin:event|emit', payload: {event: 'flood', payload: 'x'}}),
+};
+const sent = kinds.map((k) => texts[k]);
 const f = window.__flood = {answered: 0, over: 0, other: 0, stop: false, n: 0, started: performance.now()};
 const send = () => {
   if (f.stop) return;
-  window.__SHELL_IPC__.postMessage((f.n++ % 2) ? bomb : big, (ok, reply) => {
+  window.__SHELL_IPC__.postMessage(sent[f.n++ % sent.length], (ok, reply) => {
     if (String(reply).includes('too many calls')) { f.over++; return; }
     if (ok || !String(reply).includes('not allowed')) f.other++;
     f.answered++;
@@ -58,7 +62,8 @@ def _p95(values: list[float]) -> float:
     return ordered[min(len(ordered) - 1, int(round(0.95 * (len(ordered) - 1))))]
 
 
-def measure_flood(root: Path, desktop: desk.Desktop, work: Path, program: str, rounds: int, calls: int) -> dict:
+def measure_flood(root: Path, desktop: desk.Desktop, work: Path, program: str, rounds: int, calls: int,
+                  kinds: list[str]) -> dict:
     sys.path.insert(0, str(root / "tests"))
     from standins import PageStandIn, SiteStandIn, UpdateStandIn  # noqa: E402
 
@@ -85,7 +90,7 @@ def measure_flood(root: Path, desktop: desk.Desktop, work: Path, program: str, r
         for _ in range(rounds):
             quiet += app.run_async("welcome", TIMED, calls)
 
-            app.run_async("info", FLOOD, 300)
+            app.run_async("info", FLOOD, 300, kinds)
             time.sleep(1.0)  # the flood reaches its pace
             before = app.run_js("info", READ)
             flooded += app.run_async("welcome", TIMED, calls)
@@ -102,7 +107,7 @@ def measure_flood(root: Path, desktop: desk.Desktop, work: Path, program: str, r
             time.sleep(1.0)  # answers still on their way come back
         if any(isinstance(x, str) for x in (quiet, flooded)):
             raise measure.Failure("a round trip failed")
-        out = {"calls": calls, "rounds": rounds, "quiet_ms": quiet, "flooded_ms": flooded, "floods": floods}
+        out = {"calls": calls, "rounds": rounds, "kinds": kinds, "quiet_ms": quiet, "flooded_ms": flooded, "floods": floods}
         print(f"  welcome round trip, median/p95: {statistics.median(quiet):.2f}/{_p95(quiet):.2f} ms quiet, "
               f"{statistics.median(flooded):.2f}/{_p95(flooded):.2f} ms under the flood", flush=True)
         return out
@@ -112,19 +117,23 @@ def measure_flood(root: Path, desktop: desk.Desktop, work: Path, program: str, r
             standin.stop()
 
 
+def _ratio(a: float, b: float) -> str:
+    return f"{a / b:.2f}x" if b else "-"
+
+
 def rows(raw: dict) -> list[tuple[str, str, str, str]]:
     q, f = raw["quiet_ms"], raw["flooded_ms"]
     return [
         ("Welcome round trip while a foreign page floods, median (goal < 50 ms)",
          f"{statistics.median(f):.2f} ms", f"{statistics.median(q):.2f} ms  no flood",
-         f"{statistics.median(f) / statistics.median(q):.2f}x"),
+         _ratio(statistics.median(f), statistics.median(q))),
         ("  the same, p95 (goal < 50 ms)", f"{_p95(f):.2f} ms", f"{_p95(q):.2f} ms  no flood",
-         f"{_p95(f) / _p95(q):.2f}x"),
+         _ratio(_p95(f), _p95(q))),
     ]
 
 
 def raw_text(raw: dict) -> str:
-    lines = [f"flood: {raw['rounds']} rounds of {raw['calls']} sequential welcome calls each way; "
+    lines = [f"flood ({', '.join(raw['kinds'])}): {raw['rounds']} rounds of {raw['calls']} sequential welcome calls each way; "
              f"max under the flood {max(raw['flooded_ms']):.2f} ms, without {max(raw['quiet_ms']):.2f} ms"]
     for i, f in enumerate(raw["floods"], 1):
         lines.append(f"  round {i}: {f['answered_per_s']:.0f} flooded calls refused/s by the program, "
