@@ -6,7 +6,7 @@ import json
 import statistics
 from pathlib import Path
 
-from . import capture, sizes, subtitle, website
+from . import capture, flood, sizes, subtitle, website
 
 
 def median(values: list[float]) -> float:
@@ -48,6 +48,8 @@ def summarise(raw: dict) -> dict:
                                              / s["website"]["floor"]["follow_p95_ms"])
     if raw.get("subtitle"):
         s["subtitle"] = raw["subtitle"]
+    if raw.get("flood"):
+        s["flood"] = raw["flood"]
     if raw.get("paint"):
         s["paint_ms"] = {k: {"window_to_fcp": median([r["window_to_fcp_ms"] for r in v]),
                              "navigation_to_fcp": median([r["fcp_ms"] for r in v])}
@@ -120,6 +122,8 @@ def table(s: dict, cfg: dict) -> str:
         rows += website.rows(s["website"])
     if "subtitle" in s:
         rows += subtitle.rows(s["subtitle"])
+    if "flood" in s:
+        rows += flood.rows(s["flood"])
     widths = [max(len(r[i]) for r in rows) for i in range(4)]
     out = []
     for n, r in enumerate(rows):
@@ -207,6 +211,8 @@ def raw_text(raw: dict) -> str:
         out.append(website.raw_text(raw["website"]))
     if raw.get("subtitle"):
         out.append(subtitle.raw_text(raw["subtitle"]))
+    if raw.get("flood"):
+        out.append(flood.raw_text(raw["flood"]))
     for k in ("program", "bare_1", "bare_15"):
         for i, r in enumerate(raw.get(k, []), 1):
             if r.get("exit_code"):

@@ -57,6 +57,10 @@ class _Program(measure.Session):
             time.sleep(0.2)
         raise measure.Failure(f"no window {label!r}")
 
+    def run_js(self, label: str, script: str, *args):
+        self.window(label)
+        return self.driver.execute_script(script, *args)
+
     def run_async(self, label: str, script: str, *args):
         self.window(label)
         return self.driver.execute_async_script(script, *args)
@@ -80,6 +84,16 @@ def _wait(check, timeout: float, what: str):
     raise measure.Failure(f"timed out waiting for {what}")
 
 
+def loopback_ports(home: Path) -> list[int]:
+    """The site's and the update server's ports, where the stand-ins go for this build."""
+    out = (home / "stdout.log").read_text()
+    ports = [int(m.group(1)) for m in (re.search(rf"^=> {k}: http://127\.0\.0\.1:(\d+)$", out, re.M)
+                                       for k in ("web_server", "update_server")) if m]
+    if len(ports) != 2:
+        raise measure.Failure("the program does not use loopback servers (a bench or test build does)")
+    return ports
+
+
 def measure_subtitle(root: Path, desktop: desk.Desktop, work: Path, program: str, idle_s: float,
                      stream_s: float, rate: int) -> dict:
     sys.path.insert(0, str(root / "tests"))
@@ -92,12 +106,7 @@ def measure_subtitle(root: Path, desktop: desk.Desktop, work: Path, program: str
     try:
         app.start()
         pid = app.root_pid()
-        # The stand-ins go where this build looks for the site and the update server.
-        out = (home / "stdout.log").read_text()
-        ports = [int(m.group(1)) for m in (re.search(rf"^=> {k}: http://127\.0\.0\.1:(\d+)$", out, re.M)
-                                           for k in ("web_server", "update_server")) if m]
-        if len(ports) != 2:
-            raise measure.Failure("the program does not use loopback servers (a bench or test build does)")
+        ports = loopback_ports(home)
         site = SiteStandIn(port=ports[0]).start()
         update = UpdateStandIn(port=ports[1]).start()
         update.update_status = 503  # the welcome gate keeps probing and builds nothing by itself

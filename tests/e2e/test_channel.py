@@ -22,6 +22,22 @@ def show(app, label, url):
     app.window(label)  # the shell object is there again in the new document
 
 
+def open_popup(app, standins):
+    """The site's popup, opened by the site in main; the driver is in it after."""
+    ua = app.run_js("welcome", "return navigator.userAgent")
+    assert app.invoke("welcome", "main_create", {"ua": ua})["ok"]
+    standins.site.log.wait_for(lambda e: e["path"] == "/", 20)
+    args = {"url": "/", "title": "Popup", "width": 500, "height": 400, "script": ""}
+    assert app.invoke("main", "window_open", args) == {"ok": True, "value": None}
+    app.window("popup")
+
+
+def prepare(app, standins, label):
+    """Windows the test needs beyond the declared ones."""
+    if label == "popup":
+        open_popup(app, standins)
+
+
 def delivered(app, marker) -> list:
     return [e for e in app.events("welcome", PROBE) if marker in json.dumps(e)]
 
@@ -183,13 +199,15 @@ ipc.postMessage(JSON.stringify({cmd: 'plugin:event|emit', payload: {event: 'e2e-
     pytest.param("didu://LOCALHOST/welcome", id="local-host-in-capitals"),
     pytest.param("didu://%6cocalhost/welcome", id="local-host-percent-encoded"),
 ])
-def test_error_pages_and_odd_spellings_are_neither_the_site_nor_the_local_pages(app, standins, address):
+@pytest.mark.parametrize("label", ["info", "popup"])
+def test_error_pages_and_odd_spellings_are_neither_the_site_nor_the_local_pages(app, standins, address, label):
+    prepare(app, standins, label)
     url = address.format(site_port=standins.site.port)
-    app.window("info")
+    app.window(label)
     app.driver.get(url)
-    wait_until(lambda: app.run_js("info", "return document.readyState") == "complete", 15, f"info to show {url}")
+    wait_until(lambda: app.run_js(label, "return document.readyState") == "complete", 15, f"{label} to show {url}")
     marker = f"odd-{uuid.uuid4().hex}"
-    tried = assert_never_delivered(app, marker, lambda: app.run_async("info", RAW_EMIT, marker))
+    tried = assert_never_delivered(app, marker, lambda: app.run_async(label, RAW_EMIT, marker))
     assert tried["ok"] is False, tried
 
 
@@ -201,17 +219,49 @@ window.__SHELL_IPC__.postMessage(text, (ok, reply) => done({ok: ok, text: reply}
 BOMB = '{"cmd":"is_logged_in","payload":' + "[" * 100000 + "]" * 100000 + "}"
 
 
-def test_a_page_that_may_call_nothing_is_refused_whatever_it_sends(app, standins):
-    show(app, "info", standins.foreign.url("/"))
-    assert app.run_async("info", RAW, BOMB) == {"ok": False, "text": json.dumps(NO_GRANT)}
-    show(app, "info", standins.site.url("/frame-test"))
-    app.driver.switch_to.frame(app.driver.find_element("id", "frame"))
-    try:
-        framed = app.driver.execute_async_script(RAW, BOMB)
-    finally:
-        app.driver.switch_to.default_content()
-    assert framed == {"ok": False, "text": json.dumps("Commands are not allowed from a frame inside the page")}
+# Sends `count` copies of `text` at once; how many replies came of each kind.
+FLOOD = """
+const [text, count, done] = arguments;
+const replies = {};
+let left = count;
+for (let i = 0; i < count; i++) {
+  window.__SHELL_IPC__.postMessage(text, (ok, reply) => {
+    const key = (ok ? 'ok: ' : 'refused: ') + reply;
+    replies[key] = (replies[key] || 0) + 1;
+    if (--left === 0) done(replies);
+  });
+}
+"""
+NUL = '{"cmd":"is_logged_in"}\u0000junk'
+EMIT_TEXT = json.dumps({"cmd": "plugin:event|emit", "payload": {"event": PROBE, "payload": "flooded"}})
+IN_FRAME = "Commands are not allowed from a frame inside the page"
+# Beyond the calls a page may have waiting, refused in its own process.
+TOO_MANY = "too many calls are waiting for an answer"
+
+
+@pytest.mark.parametrize("label", ["info", "popup"])
+def test_a_page_that_may_call_nothing_is_refused_whatever_it_sends(app, standins, label):
+    prepare(app, standins, label)
+    app.listen("welcome", PROBE)
+    for where in ["foreign page", "cross-origin frame"]:
+        if where == "foreign page":
+            show(app, label, standins.foreign.url("/"))
+            refusal = NO_GRANT
+        else:
+            show(app, label, standins.site.url("/frame-test"))
+            app.driver.switch_to.frame(app.driver.find_element("id", "frame"))
+            refusal = IN_FRAME
+        try:
+            for text in [BOMB, NUL]:
+                answer = app.driver.execute_async_script(RAW, text)
+                assert answer == {"ok": False, "text": json.dumps(refusal)}, (where, text[:40])
+            flood = app.driver.execute_async_script(FLOOD, EMIT_TEXT, 2000)
+        finally:
+            app.driver.switch_to.default_content()
+        assert set(flood) <= {"refused: " + json.dumps(refusal), "refused: " + json.dumps(TOO_MANY)}, (where, flood)
+        assert sum(flood.values()) == 2000
     assert app.invoke("welcome", "is_logged_in") == {"ok": True, "value": False}
+    assert [e for e in app.events("welcome", PROBE) if "flooded" in json.dumps(e)] == []
 
 
 @pytest.mark.parametrize("text, says", [

@@ -57,6 +57,38 @@ def test_the_site_opens_and_closes_a_popup_and_only_on_its_own_host(app, standin
     assert standins.foreign.log.entries() == []
 
 
+# The site's script for the popup runs on the site's documents only, however it is written:
+# one that closes its surroundings early must not reach a page the popup goes on to.
+READ_BACK = "return {title: document.title, read: window.__read === undefined ? null : String(window.__read)}"
+
+
+@pytest.mark.parametrize("script, on_site", [
+    pytest.param("document.title = 'scripted'", {"title": "scripted", "read": None}, id="plain"),
+    # Breaks out of every wrapper a text splice could give it; its text is no statement then.
+    pytest.param("} })(); window.__read = document.body.innerText; (function () { {",
+                 {"title": "Stand-in site", "read": None}, id="breakout"),
+    # Leaves the load handler only: the site's own text, run on the site at the document's start.
+    pytest.param("}; window.__read = 'left the handler'; window.onload = function () {",
+                 {"title": "Stand-in site", "read": "left the handler"}, id="breakout-of-the-handler"),
+])
+def test_the_popups_script_runs_on_the_site_only(app, standins, settings, script, on_site):
+    _main_create(app)
+    standins.site.log.wait_for(lambda e: e["path"] == "/", 20)
+    args = {"url": "/docs", "title": "Docs", "width": 500, "height": 400, "script": script}
+    assert app.invoke("main", "window_open", args) == {"ok": True, "value": None}
+    wait_until(lambda: app.run_js("popup", "return document.readyState") == "complete", 15, "the popup to load")
+    wait_until(lambda: app.run_js("popup", READ_BACK) == on_site, 10, "the script's effect on the site")
+
+    # Another host: the same loopback server a port away would be the site's host still.
+    foreign = "http://localhost:%d/" % settings.foreign_port
+    app.window("popup")
+    app.driver.get(foreign)
+    wait_until(lambda: app.run_js("popup", "return location.href") == foreign
+               and app.run_js("popup", "return document.readyState") == "complete", 15, "the foreign page")
+    assert app.run_js("popup", READ_BACK) == {"title": "Foreign page", "read": None}
+    assert standins.foreign.log.entries(), "the popup did go to the foreign page"
+
+
 def test_a_start_link_leads_the_sign_in_on_to_its_page(program_path, standins, launch, settings):
     app = launch(program_path, args=["--automation", "zarevo-plus://app/image"])
     _main_create(app)

@@ -10,6 +10,7 @@
 #include <variant>
 
 #include "page_scripts.h"
+#include "shell/page_script.h"
 
 namespace shell {
 
@@ -214,13 +215,23 @@ WindowSpec App::spec_for(const WindowConfig& window) const {
   if (spec.config.title.empty()) spec.config.title = config_.product_name;
   spec.url = window.url.starts_with('/') ? local_url(window.url) : window.url;
   spec.local = is_local_url(spec.url);
-  spec.scripts.push_back({page_scripts_for(window)});
-  for (const auto& script : window.init_scripts) spec.scripts.push_back({script});
+  spec.scripts.push_back({page_scripts_for(window), {}});
+  for (const auto& script : window.init_scripts) spec.scripts.push_back({script.source, script.only_on});
   return spec;
 }
 
 bool App::create_window(const WindowConfig& window) {
   if (platform_.has_window(window.label)) return false;
+  for (const auto& script : window.init_scripts) {
+    for (const auto& pattern : script.only_on) {
+      // The web view would take such a pattern and never run the script.
+      if (!valid_page_script_pattern(pattern)) {
+        std::fprintf(stderr, "shell: window %s: the page script pattern %s is not one the web view can match\n",
+                     window.label.c_str(), pattern.c_str());
+        return false;
+      }
+    }
+  }
   return platform_.create_window(spec_for(window));
 }
 

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "shell/page_script.h"
+
 namespace shell {
 
 int FakePlatform::run() {
@@ -490,6 +492,16 @@ bool FakePlatform::activate_tray(const std::string& tray_id) {
   if (events_) events_->on_tray_activated(tray_id);
   drain();
   return true;
+}
+
+std::vector<std::string> FakePlatform::scripts_run_on(const std::string& label, const std::string& url) const {
+  std::vector<std::string> out;
+  const auto it = windows_.find(label);
+  if (it == windows_.end()) return out;
+  for (const auto& s : it->second.spec.scripts) {
+    if (page_script_runs_on(s.only_on, url)) out.push_back(s.source);
+  }
+  return out;
 }
 
 std::vector<std::string> FakePlatform::dispatched(const std::string& label) const {

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
 #include "backend.h"
 #include "channel.h"
@@ -137,8 +138,14 @@ bool GtkBackend::create(const WindowSpec& spec) {
 
   WebKitUserContentManager* content = webkit_user_content_manager_new();
   for (const auto& script : spec.scripts) {
+    // WebKit matches each document's own address against the list: the script's text cannot
+    // widen where it runs.
+    std::vector<const char*> only_on;
+    for (const auto& pattern : script.only_on) only_on.push_back(pattern.c_str());
+    only_on.push_back(nullptr);
     WebKitUserScript* s = webkit_user_script_new(script.source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                                 WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+                                                 WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
+                                                 script.only_on.empty() ? nullptr : only_on.data(), nullptr);
     webkit_user_content_manager_add_script(content, s);
     webkit_user_script_unref(s);
   }

@@ -117,6 +117,28 @@ TEST_F(AppTest, PageScriptsCarryTheWindowLabelAndThePluginScripts) {
   EXPECT_TRUE(w->spec.local);
 }
 
+// A pattern the web view would accept and never match leaves the script silently unrun:
+// the window is refused instead.
+TEST_F(AppTest, InitScriptsTakeTheirPatternsToTheWebViewAndBadOnesRefuseTheWindow) {
+  app.run();
+  WindowConfig w;
+  w.label = "scripted";
+  w.url = "/scripted";
+  w.init_scripts = {{"a()", {"https://site.test/*"}}, {"b()", {}}};
+  ASSERT_TRUE(app.create_window(w));
+  const auto& scripts = platform.window("scripted")->spec.scripts;
+  ASSERT_EQ(scripts.size(), 3u);  // after the page API
+  EXPECT_EQ(scripts[1].source, "a()");
+  EXPECT_EQ(scripts[1].only_on, std::vector<std::string>{"https://site.test/*"});
+  EXPECT_TRUE(scripts[2].only_on.empty());
+  EXPECT_EQ(platform.scripts_run_on("scripted", "https://other.test/").size(), 2u);
+
+  w.label = "ported";
+  w.init_scripts = {{"a()", {"https://site.test:8443/*"}}};
+  EXPECT_FALSE(app.create_window(w));
+  EXPECT_FALSE(platform.window("ported"));
+}
+
 struct ChannelCase {
   const char* name;
   std::string message;

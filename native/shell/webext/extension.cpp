@@ -19,6 +19,9 @@ constexpr const char* kInvoke = "shell:invoke";
 constexpr gsize kMaxMessage = 64u << 20;
 // Calls of one page not yet answered; beyond, refused here without troubling the application.
 constexpr unsigned kMaxInFlight = 256;
+// And their text: the application reads messages in turn, so what one page has waiting delays
+// every other page's calls. A single message of any allowed size still goes when none waits.
+constexpr gsize kMaxBytesInFlight = 4u << 20;
 
 struct FrameBinding {
   WebKitFrame* frame;  // referenced: the binding may outlive the document
@@ -29,11 +32,17 @@ struct PendingCall {
   JSCValue* callback;  // referenced, may be null
   JSCContext* context;
   guint64 page_id;
+  gsize bytes;
+};
+
+struct InFlight {
+  unsigned calls = 0;
+  gsize bytes = 0;
 };
 
 WebKitWebExtension* g_extension = nullptr;
 WebKitScriptWorld* g_own_world = nullptr;  // where the caller's origin is read
-std::map<guint64, unsigned> g_in_flight;   // by page
+std::map<guint64, InFlight> g_in_flight;   // by page
 
 // User agents WebKit's settings refuse (a comma in a product token, say): the UI process sets
 // a near form and hands us the exact text, which requests and scripts get instead.
@@ -100,6 +109,11 @@ std::string json_text(const char* text) {
 
 void on_reply(GObject* source, GAsyncResult* result, gpointer data) {
   auto* call = static_cast<PendingCall*>(data);
+  // Before the page hears the answer, which may well send the next call.
+  if (auto it = g_in_flight.find(call->page_id); it != g_in_flight.end()) {
+    it->second.bytes -= call->bytes;
+    if (--it->second.calls == 0) g_in_flight.erase(it);
+  }
   GError* error = nullptr;
   WebKitUserMessage* reply = webkit_web_page_send_message_to_view_finish(WEBKIT_WEB_PAGE(source), result, &error);
   if (reply) {
@@ -118,7 +132,6 @@ void on_reply(GObject* source, GAsyncResult* result, gpointer data) {
     answer(call->callback, false, json_text(message.c_str()).c_str());
   }
   g_clear_error(&error);
-  if (auto it = g_in_flight.find(call->page_id); it != g_in_flight.end() && --it->second == 0) g_in_flight.erase(it);
   if (call->callback) g_object_unref(call->callback);
   g_object_unref(call->context);
   delete call;
@@ -162,22 +175,29 @@ void post_message(JSCValue* message, JSCValue* callback, gpointer data) {
   const bool current = shown == jsc_value_get_context(message);
   if (shown) g_object_unref(shown);
   if (!current) return fail("this document is no longer shown");
-  if (g_in_flight[binding->page_id] >= kMaxInFlight) return fail("too many calls are waiting for an answer");
+  InFlight& waiting = g_in_flight[binding->page_id];
+  if (waiting.calls >= kMaxInFlight) return fail("too many calls are waiting for an answer");
 
   // With its length: a NUL in the text is the application's to refuse, not an end.
   GBytes* text = jsc_value_to_string_as_bytes(message);
   if (!text) return fail("a message must be a string");
-  if (g_bytes_get_size(text) > kMaxMessage) {
+  const gsize size = g_bytes_get_size(text);
+  if (size > kMaxMessage) {
     g_bytes_unref(text);
     return fail("the message is too large");
+  }
+  if (waiting.calls > 0 && waiting.bytes + size > kMaxBytesInFlight) {
+    g_bytes_unref(text);
+    return fail("too many calls are waiting for an answer");
   }
   const auto [origin, url] = document_of(binding->frame);
   GVariant* body = g_variant_new_from_bytes(G_VARIANT_TYPE_BYTESTRING, text, TRUE);
   g_bytes_unref(text);
   GVariant* params =
       g_variant_new("(ssb@ay)", origin.c_str(), url.c_str(), webkit_frame_is_main_frame(binding->frame), body);
-  ++g_in_flight[binding->page_id];
-  auto* call = new PendingCall{cb, JSC_CONTEXT(g_object_ref(jsc_value_get_context(message))), binding->page_id};
+  ++waiting.calls;
+  waiting.bytes += size;
+  auto* call = new PendingCall{cb, JSC_CONTEXT(g_object_ref(jsc_value_get_context(message))), binding->page_id, size};
   webkit_web_page_send_message_to_view(page, webkit_user_message_new(kInvoke, params), nullptr, on_reply, call);
 }
 

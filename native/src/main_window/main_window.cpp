@@ -12,6 +12,7 @@
 #include "main_window/menu.h"
 #include "main_window/site_address.h"
 #include "report/report.h"
+#include "shell/page_script.h"
 #include "windows/webview_window.h"
 
 namespace zarevo {
@@ -32,16 +33,14 @@ std::string js_string(std::string_view text) {
   return shell::Json(std::string(text)).dump();
 }
 
-// Scripts we inject run only in top frames of the site itself (and its sub-hosts over
-// https), never on a page the site navigated away to.
-std::string on_site_only(std::string_view body, std::string_view also_href = {}) {
+// Our own script for main checks the exact origin (the web view's patterns compare no port).
+std::string on_site_only(std::string_view body) {
   const std::string base = web_server_url();
   const auto host_start = base.find("://") + 3;
   const auto host_end = base.find_first_of(":/", host_start);
   const std::string host = base.substr(host_start, host_end - host_start);
   std::string check = "l.origin === " + js_string(base) + " || (l.protocol === 'https:' && l.hostname.endsWith(" +
                       js_string("." + host) + "))";
-  if (!also_href.empty()) check += " || l.href === " + js_string(also_href);
   return "(function () {\n  var l = window.location;\n  if (!(" + check + ")) return;\n" + std::string(body) +
          "\n})();\n";
 }
@@ -175,7 +174,12 @@ void create_main_window(shell::App& app, const std::string& ua) {
   w.visible = false;
   w.center = true;
   w.user_agent = desktop_user_agent(ua);
-  w.init_scripts = {main_script()};
+  // Where the web view runs it, and the exact origin checked again by its own text.
+  if (auto only_on = site_script_patterns(); !only_on.empty()) {
+    w.init_scripts = {{main_script(), std::move(only_on)}};
+  } else {
+    report(Level::Error, "main_create: the web base names no host; main runs no script of ours");
+  }
   // The site's voice translation; each request is still decided by permissions/.
   w.media_stream = true;
   if (!app.create_window(w)) fatal("main_create: the main window could not be built");
@@ -238,8 +242,17 @@ void open_popup_window(shell::App& app, const WindowOpen& args) {
   w.minimizable = false;
   w.maximizable = false;
   w.skip_taskbar = true;
-  w.init_scripts = {on_site_only("window.onload = function() {\n          " + args.script + "\n        }\n      ",
-                                 app.local_url("/blank.html"))};
+  // The site's text, run where the web view finds the site's documents or our blank page:
+  // nothing in the text can take it to another page.
+  auto only_on = site_script_patterns();
+  const auto blank = shell::page_script_pattern(app.local_url("/blank.html"));
+  if (!only_on.empty() && blank) {
+    only_on.push_back(*blank);
+    w.init_scripts = {
+        {"window.onload = function() {\n          " + args.script + "\n        }\n      ", std::move(only_on)}};
+  } else {
+    report(Level::Error, "window_open: no page of the popup can be matched; its script is left out");
+  }
   if (!app.create_window(w)) report(Level::Error, "window_open: the popup could not be built");
 }
 

@@ -67,6 +67,12 @@ bool is_site_origin(std::string_view url) {
   return sub_hosts && address && sub_hosts->matches(*address);
 }
 
+std::vector<std::string> site_script_patterns() {
+  const auto site = shell::origin_of(web_server_url());
+  if (!site) return {};
+  return {site->scheme + "://" + site->host + "/*", "https://*." + site->host + "/*"};
+}
+
 std::string sign_in_address(const std::string& target) {
   return web_server_url() + "/login?url=" + percent_encode(target);
 }

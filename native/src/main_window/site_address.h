@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace zarevo {
 
@@ -27,6 +28,10 @@ bool is_site_page(std::string_view url);
 
 // The site or one of its sub-hosts over https: where the site's own scripts may speak.
 bool is_site_origin(std::string_view url);
+
+// Where the site's own scripts run, as page script patterns: the web base's scheme and host,
+// and its sub-hosts over https.
+std::vector<std::string> site_script_patterns();
 
 // The web base's sign-in page, sending the user on to `target` afterwards.
 std::string sign_in_address(const std::string& target);

@@ -153,7 +153,7 @@ void create_website_webviews(shell::App& app, const WebsiteWebviewJob& job) {
   w.skip_taskbar = true;
   w.parent = "main";
   w.web_only = true;
-  w.init_scripts = {job.is_original ? link_script() : job.script};
+  w.init_scripts = {{job.is_original ? link_script() : job.script, {}}};
   if (!app.create_window(w)) fatal("[create_website_webviews] the view " + label + " could not be built");
   const shell::Point at{main.corner->x + job.position.x, main.corner->y + job.position.y};
   if (!platform.set_position(label, at) || !platform.show(label)) {

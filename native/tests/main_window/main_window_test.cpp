@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "main_window/listeners.h"
 #include "main_window/main_window.h"
 #include "main_window/site_address.h"
+#include "shell/origin.h"
 #include "windows/windows.h"
 
 namespace zarevo {
@@ -294,12 +296,39 @@ TEST_F(WindowsTest, WindowOpenTogglesAPopupOnTheSite) {
     EXPECT_EQ(popup->spec.config.title, "Docs");
     EXPECT_TRUE(popup->spec.config.skip_taskbar);
     ASSERT_EQ(popup->spec.config.init_scripts.size(), 1u);
-    EXPECT_NE(
-        popup->spec.config.init_scripts[0].find("window.onload = function() {\n          go()\n        }\n      "),
-        std::string::npos);
+    EXPECT_EQ(popup->spec.config.init_scripts[0].source,
+              "window.onload = function() {\n          go()\n        }\n      ");
     // A second call only closes it.
     ASSERT_TRUE(call("window_open", args).ok);
     EXPECT_FALSE(f.platform.window("popup"));
+  }
+}
+
+// The web view decides where the site's script runs, from each document's address: the
+// text itself, however it is written, cannot reach another page.
+TEST_F(WindowsTest, ThePopupsScriptRunsOnlyOnTheSiteAndTheBlankPage) {
+  const std::string breakout = "} })(); window.__read = document.body.innerText; (function () { {";
+  ASSERT_TRUE(
+      call("window_open", {{"url", "/docs"}, {"title", ""}, {"width", 500}, {"height", 400}, {"script", breakout}}).ok);
+  const auto site = shell::origin_of(kBase);
+  ASSERT_TRUE(site);
+  const std::pair<std::string, bool> documents[] = {
+      {kBase + "/docs", true},
+      {kBase + "/", true},
+      {"https://a." + site->host + "/x", true},
+      {f.app.local_url("/blank.html"), true},
+      {"http://x." + site->host + "/", false},  // a sub-host over plain http
+      {"https://other.example/", false},
+      {"https://" + site->host + ".other.example/", false},
+      {"about:blank", false},
+      {f.app.local_url("/welcome"), false},
+  };
+  for (const auto& [url, runs] : documents) {
+    SCOPED_TRACE(url);
+    const auto ran = f.platform.scripts_run_on("popup", url);
+    EXPECT_EQ(std::count(ran.begin(), ran.end(),
+                         "window.onload = function() {\n          " + breakout + "\n        }\n      "),
+              runs ? 1 : 0);
   }
 }
 

@@ -11,6 +11,13 @@ namespace shell {
 
 enum class TitleBarStyle { Visible, Transparent, Overlay };
 
+// A script run at the start of every document of a window's top frame whose address one of
+// `only_on` matches (see shell/page_script.h); with none, of every document.
+struct PageScript {
+  std::string source;
+  std::vector<std::string> only_on;
+};
+
 // One window as the application declares it; fields keep the shell's defaults unless set.
 struct WindowConfig {
   std::string label;
@@ -45,8 +52,8 @@ struct WindowConfig {
   bool media_stream = false;
   TitleBarStyle title_bar_style = TitleBarStyle::Visible;
   std::string user_agent;  // empty: the web view's own
-  // Run at the start of every document of the top frame, after the page API.
-  std::vector<std::string> init_scripts;
+  // Run at the start of the top frame's documents, after the page API.
+  std::vector<PageScript> init_scripts;
 };
 
 // Where the embedded pages are served from: "scheme://host", a real origin so that storage,

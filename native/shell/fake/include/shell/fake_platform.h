@@ -266,6 +266,9 @@ public:
   std::optional<int> exit_code() const { return exit_code_; }
   // Events delivered to a window's page listeners (payloads of __dispatch calls).
   std::vector<std::string> dispatched(const std::string& label) const;
+  // The sources of the window's page scripts that the web view would run on a document at
+  // `url`, in order, as it matches their patterns.
+  std::vector<std::string> scripts_run_on(const std::string& label, const std::string& url) const;
 
 private:
   void record(std::string line) { log_.push_back(std::move(line)); }

@@ -27,9 +27,11 @@ struct Image {
   Bytes rgba;
 };
 
-// A script the web view runs at the start of every document of its top frame.
+// A script the web view runs at the start of the documents of its top frame, those whose
+// address one of `only_on` matches, or all when it names none.
 struct UserScript {
   std::string source;
+  std::vector<std::string> only_on;
 };
 
 // Everything a backend needs to build one window with its web view.
