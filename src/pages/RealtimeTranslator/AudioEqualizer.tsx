@@ -6,6 +6,7 @@ import {
   drawActive,
   drawResting,
   easeBars,
+  frameKey,
   levelOf,
   pushLevel,
   restColor,
@@ -45,6 +46,9 @@ export function AudioEqualizer({
   const root = useRef<HTMLDivElement>(null);
   const canvas = useRef<HTMLCanvasElement>(null);
   const bars = useRef<Bars | null>(null);
+  // The frame on the canvas now; a step that would draw it again leaves the canvas alone, so
+  // an unchanging meter makes the window paint nothing.
+  const drawn = useRef<string | null>(null);
 
   useEffect(() => {
     bars.current ??= restingBars(barCount);
@@ -58,8 +62,14 @@ export function AudioEqualizer({
     const width = box.clientWidth;
     const height = box.clientHeight;
     const ratio = window.devicePixelRatio || 1;
-    surface.width = Math.round(width * ratio);
-    surface.height = Math.round(height * ratio);
+    const pixelWidth = Math.round(width * ratio);
+    const pixelHeight = Math.round(height * ratio);
+    // Setting a size clears the canvas even when it stays the same.
+    if (surface.width !== pixelWidth || surface.height !== pixelHeight) {
+      surface.width = pixelWidth;
+      surface.height = pixelHeight;
+      drawn.current = null;
+    }
     found.setTransform(ratio, 0, 0, ratio, 0, 0);
     found.imageSmoothingEnabled = false;
     const geometry = {
@@ -71,15 +81,25 @@ export function AudioEqualizer({
     };
     const held = bars.current;
 
+    function once(key: string, draw: () => void) {
+      if (key === drawn.current) return;
+      draw();
+      drawn.current = key;
+    }
+
     function step() {
       if (!audioData || audioData.length === 0) {
-        drawResting(ctx, geometry, restColor());
+        const color = restColor();
+        once(frameKey(geometry, [], color), () => drawResting(ctx, geometry, color));
         return;
       }
       pushLevel(held, levelOf(audioData, height));
       const dark = document.documentElement.classList.contains('dark');
       const [start, end] = barColors(gradientColors, dark);
-      drawActive(ctx, geometry, easeBars(held), start, end);
+      const shown = easeBars(held);
+      once(frameKey(geometry, shown, `${start}>${end}`), () =>
+        drawActive(ctx, geometry, shown, start, end),
+      );
     }
 
     const timer = setInterval(step, STEP_MS);
