@@ -7,6 +7,7 @@ from __future__ import annotations
 
 import os
 import re
+import subprocess
 import sys
 import time
 from pathlib import Path
@@ -106,6 +107,16 @@ class _Program(measure.Session):
         return int(self.pidfile.read_text().strip())
 
 
+def _pointer(desktop: desk.Desktop, x: int, y: int) -> tuple[int, int]:
+    """Moves the X pointer; answers where it was."""
+    env = {"PATH": desk.SYSTEM_PATH, "DISPLAY": desktop.display or ""}
+    out = subprocess.run(["xdotool", "getmouselocation", "--shell"], env=env, capture_output=True, text=True,
+                         timeout=10).stdout
+    where = dict(line.split("=", 1) for line in out.split() if "=" in line)
+    subprocess.run(["xdotool", "mousemove", str(x), str(y)], env=env, check=True, timeout=10)
+    return int(where.get("X", x)), int(where.get("Y", y))
+
+
 def _wait(check, timeout: float, what: str):
     deadline = time.monotonic() + timeout
     while time.monotonic() < deadline:
@@ -163,6 +174,17 @@ def measure_subtitle(root: Path, desktop: desk.Desktop, work: Path, program: str
         print(f"  idle, subtitle window open (hover polling): {idle['core_percent']:.2f} % of a core", flush=True)
         print(f"    by process: {_breakdown(idle['by_process'])}", flush=True)
 
+        # The same, with the pointer away: the controls (and the level meter with them) hide.
+        away = _pointer(desktop, 0, 0)
+        _wait(lambda: not app.run_async("realtime-translator", PAGE_STATE)["controls"], 10, "the controls to hide")
+        time.sleep(1)
+        hidden = _cpu_over(pid, idle_s, xserver)
+        print(f"  idle, subtitle window open, pointer away (controls hidden): {hidden['core_percent']:.2f} % of a core",
+              flush=True)
+        print(f"    by process: {_breakdown(hidden['by_process'])}", flush=True)
+        _pointer(desktop, *away)
+        _wait(lambda: app.run_async("realtime-translator", PAGE_STATE)["controls"], 10, "the controls to show")
+
         # Paced from here: main is hidden while the subtitle window shows, and a hidden page's
         # own timers are slowed down.
         app.window("main")
@@ -191,7 +213,7 @@ def measure_subtitle(root: Path, desktop: desk.Desktop, work: Path, program: str
         grown = ", ".join(f"{r['name']}[{r['pid']}] {(r['rss_kib'] - r['rss_start_kib']) / 1024:+.1f} MiB"
                           for r in streaming["by_process"] if r["name"] != "Xvfb")
         print(f"    RSS growth by process: {grown}", flush=True)
-        return {"closed_idle": closed, "open_idle": idle, "streaming": streaming, "rate": rate,
+        return {"closed_idle": closed, "open_idle": idle, "open_idle_away": hidden, "streaming": streaming, "rate": rate,
                 "stream_s": stream_s, "idle_s": idle_s, "rss_start_kib": rss_start, "rss_end_kib": rss_end,
                 "sent": sent, "lines_shown": shown}
     finally:
@@ -203,10 +225,13 @@ def measure_subtitle(root: Path, desktop: desk.Desktop, work: Path, program: str
 
 def rows(raw: dict) -> list[tuple[str, str, str, str]]:
     c, o, s = raw["closed_idle"], raw["open_idle"], raw["streaming"]
+    a = raw.get("open_idle_away", o)
     grow = (raw["rss_end_kib"] - raw["rss_start_kib"]) / 1024
     return [
         (f"CPU idle, subtitle window open ({raw['idle_s']:g} s; goal <= 1 %)", f"{o['core_percent']:.2f} % core",
          f"{c['core_percent']:.2f} % core  same program, window closed", f"+{o['core_percent'] - c['core_percent']:.2f}"),
+        (f"CPU idle, window open, pointer away ({raw['idle_s']:g} s)", f"{a['core_percent']:.2f} % core",
+         f"{c['core_percent']:.2f} % core  same program, window closed", f"+{a['core_percent'] - c['core_percent']:.2f}"),
         (f"CPU, {raw['rate']} transcript updates/s for {raw['stream_s']:g} s", f"{s['core_percent']:.2f} % core",
          f"{o['core_percent']:.2f} % core  open and idle", f"+{s['core_percent'] - o['core_percent']:.2f}"),
         ("RSS of the tree over that minute (goal: growth <= 5 MiB)",

@@ -144,6 +144,18 @@ describe('AudioEqualizer', () => {
     expect(fake.frames).toHaveLength(1);
     expect(fake.frames[0].map(({ y, h }) => [y, h])).toEqual(Array(5).fill([9, 6]));
     expect(fake.frames[0].every(({ fill }) => fill === '#9CA3AF')).toBe(true);
+    expect(vi.getTimerCount()).toBe(0);
+  });
+
+  it('redraws the resting bars when the theme gives them another grey', async () => {
+    render(bars({ audioData: [] }));
+    document.documentElement.style.setProperty('--core-color-grey-450', '#123456');
+    await act(async () => {
+      await Promise.resolve();
+    });
+    expect(fake.frames).toHaveLength(2);
+    expect(fake.frames[1].every(({ fill }) => fill === '#123456')).toBe(true);
+    document.documentElement.style.removeProperty('--core-color-grey-450');
   });
 
   it('stops drawing once a steady level has settled, and draws again when it moves', () => {

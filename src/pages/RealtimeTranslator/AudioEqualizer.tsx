@@ -33,7 +33,8 @@ const DEFAULT_COLORS: GradientColors = {
 
 /**
  * Bars centred on a middle line showing the audio level of the last steps, the newest on the
- * right. Every new `audioData` restarts the 70 ms step timer with a step at once.
+ * right. Every new `audioData` restarts the 70 ms step timer with a step at once; with no values
+ * the bars rest and no timer runs.
  */
 export function AudioEqualizer({
   audioData,
@@ -102,8 +103,18 @@ export function AudioEqualizer({
       );
     }
 
-    const timer = setInterval(step, STEP_MS);
     step();
+    if (!audioData || audioData.length === 0) {
+      // At rest a step only redraws the same grey bars, so no timer wakes the page up; only
+      // a change of theme (the document's class or style) can give them another colour.
+      const theme = new MutationObserver(step);
+      theme.observe(document.documentElement, {
+        attributes: true,
+        attributeFilter: ['class', 'style'],
+      });
+      return () => theme.disconnect();
+    }
+    const timer = setInterval(step, STEP_MS);
     return () => clearInterval(timer);
   }, [audioData, barCount, barWidth, minSpacing, gradientColors]);
 
