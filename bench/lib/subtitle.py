@@ -190,6 +190,7 @@ def measure_subtitle(root: Path, desktop: desk.Desktop, work: Path, program: str
         app.window("main")
         total = int(rate * stream_s)
         rss_start = _rss_kib(pid)
+        samples: list[int] = []  # the tree's RSS once a second: a collected heap goes up and down
         rss_before = {p.pid: (procs.memory_kib(p.pid) or {}).get("rss_kib", 0) for p in procs.tree(pid)}
         b0, w0 = _per_process(pid, xserver), time.monotonic()
         sent = 0
@@ -199,6 +200,8 @@ def measure_subtitle(root: Path, desktop: desk.Desktop, work: Path, program: str
                 time.sleep(wait)
             app.driver.execute_script("window.__session.step(arguments[0], arguments[1])", n, rate)
             sent += 1
+            if n % rate == 0:
+                samples.append(_rss_kib(pid))
         time.sleep(max(0.0, w0 + stream_s - time.monotonic()))
         b1 = _per_process(pid, xserver)
         streaming = _interval(b0, b1, time.monotonic() - w0, xserver)
@@ -210,11 +213,13 @@ def measure_subtitle(root: Path, desktop: desk.Desktop, work: Path, program: str
         print(f"  {rate} updates/s for {stream_s:g} s: {streaming['core_percent']:.2f} % of a core, RSS "
               f"{rss_start / 1024:.1f} -> {rss_end / 1024:.1f} MiB ({sent} sent, {shown} lines shown)", flush=True)
         print(f"    by process: {_breakdown(streaming['by_process'])}", flush=True)
+        print(f"    RSS once a second (MiB): {' '.join(f'{k / 1024:.0f}' for k in samples)}", flush=True)
         grown = ", ".join(f"{r['name']}[{r['pid']}] {(r['rss_kib'] - r['rss_start_kib']) / 1024:+.1f} MiB"
                           for r in streaming["by_process"] if r["name"] != "Xvfb")
         print(f"    RSS growth by process: {grown}", flush=True)
         return {"closed_idle": closed, "open_idle": idle, "open_idle_away": hidden, "streaming": streaming, "rate": rate,
                 "stream_s": stream_s, "idle_s": idle_s, "rss_start_kib": rss_start, "rss_end_kib": rss_end,
+                "rss_samples_kib": samples,
                 "sent": sent, "lines_shown": shown}
     finally:
         app.stop()
@@ -227,7 +232,7 @@ def rows(raw: dict) -> list[tuple[str, str, str, str]]:
     c, o, s = raw["closed_idle"], raw["open_idle"], raw["streaming"]
     a = raw.get("open_idle_away", o)
     grow = (raw["rss_end_kib"] - raw["rss_start_kib"]) / 1024
-    return [
+    out = [
         (f"CPU idle, subtitle window open ({raw['idle_s']:g} s; goal <= 1 %)", f"{o['core_percent']:.2f} % core",
          f"{c['core_percent']:.2f} % core  same program, window closed", f"+{o['core_percent'] - c['core_percent']:.2f}"),
         (f"CPU idle, window open, pointer away ({raw['idle_s']:g} s)", f"{a['core_percent']:.2f} % core",
@@ -237,6 +242,12 @@ def rows(raw: dict) -> list[tuple[str, str, str, str]]:
         ("RSS of the tree over that minute (goal: growth <= 5 MiB)",
          f"{raw['rss_start_kib'] / 1024:.1f} -> {raw['rss_end_kib'] / 1024:.1f} MiB", "", f"{grow:+.1f} MiB"),
     ]
+    samples = raw.get("rss_samples_kib") or []
+    if samples:
+        peak = max(samples + [raw["rss_end_kib"]])
+        out.append(("  highest of its once-a-second readings", f"{peak / 1024:.1f} MiB", "",
+                    f"{(peak - raw['rss_start_kib']) / 1024:+.1f} MiB"))
+    return out
 
 
 def raw_text(raw: dict) -> str:
