@@ -69,6 +69,10 @@ class Desktop:
         self.bus_address = _read_line(self._bus.stdout.fileno(), 10, "the session bus address")
         return self
 
+    @property
+    def xvfb_pid(self) -> int | None:
+        return self._xvfb.pid if self._xvfb else None
+
     def env(self, home: Path, **extra: str) -> dict[str, str]:
         """The environment of one program run: nothing of the caller's leaks in."""
         dirs = {"HOME": home / "home", "XDG_CONFIG_HOME": home / "config", "XDG_DATA_HOME": home / "data",

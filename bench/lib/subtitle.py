@@ -7,6 +7,7 @@ from __future__ import annotations
 
 import os
 import re
+import subprocess
 import sys
 import time
 from pathlib import Path
@@ -17,30 +18,66 @@ TICKS = os.sysconf("SC_CLK_TCK")
 LABEL = ("const s = window.__SHELL__; return (s && s.metadata && s.metadata.currentWindow"
          " && s.metadata.currentWindow.label) || null;")
 
+# What on the subtitle page could keep it painting while nothing changes.
+PAGE_STATE = ("arguments[0]({animations: document.getAnimations().map((a) => [a.animationName"
+              " || a.transitionProperty || a.constructor.name, a.playState, a.effect && a.effect.target &&"
+              " (a.effect.target.className || a.effect.target.tagName), a.effect && JSON.stringify("
+              "a.effect.getComputedTiming()), a.effect && JSON.stringify(a.effect.getKeyframes())]),"
+              " controls: !!document.querySelector("
+              "'.realtime-translator.on'), meter: !!document.querySelector('.audio-equalizer')})")
 
-def _cpu_ticks(root: int) -> tuple[int, list[str]]:
-    total, names = 0, []
-    for p in procs.tree(root):
-        try:
-            with open(f"/proc/{p.pid}/stat") as f:
-                fields = f.read().rsplit(")", 1)[1].split()
-        except OSError:
-            continue
-        total += int(fields[11]) + int(fields[12])  # utime, stime
-        names.append(p.name)
-    return total, names
+
+def _ticks_of(pid: int) -> int | None:
+    try:
+        with open(f"/proc/{pid}/stat") as f:
+            fields = f.read().rsplit(")", 1)[1].split()
+    except OSError:
+        return None
+    return int(fields[11]) + int(fields[12])  # utime, stime
+
+
+def _per_process(root: int, extra: dict[int, str]) -> dict[int, tuple[str, int]]:
+    """pid -> (name, CPU ticks so far) of the tree and of `extra` (the X server)."""
+    found = {}
+    for pid, name in [(p.pid, p.name) for p in procs.tree(root)] + list(extra.items()):
+        ticks = _ticks_of(pid)
+        if ticks is not None:
+            found[pid] = (name, ticks)
+    return found
+
+
+def _share(before: dict, after: dict, wall: float) -> list[dict]:
+    """Each process's part of a core over the interval, busiest first (the X server included)."""
+    rows = []
+    for pid, (name, ticks) in after.items():
+        used = ticks - before.get(pid, (name, 0))[1]
+        rows.append({"pid": pid, "name": name, "core_percent": round(100.0 * used / TICKS / wall, 2),
+                     "rss_kib": (procs.memory_kib(pid) or {}).get("rss_kib", 0)})
+    return sorted(rows, key=lambda r: -r["core_percent"])
+
+
+def _breakdown(rows: list[dict]) -> str:
+    return ", ".join(f"{r['name']}[{r['pid']}] {r['core_percent']:.2f} %" for r in rows if r["core_percent"] > 0) or "-"
 
 
 def _rss_kib(root: int) -> int:
     return sum((procs.memory_kib(p.pid) or {}).get("rss_kib", 0) for p in procs.tree(root))
 
 
-def _cpu_over(root: int, seconds: float) -> dict:
-    t0, w0 = _cpu_ticks(root)[0], time.monotonic()
+def _cpu_over(root: int, seconds: float, xserver: dict[int, str]) -> dict:
+    b0, w0 = _per_process(root, xserver), time.monotonic()
     time.sleep(seconds)
-    t1, names = _cpu_ticks(root)
+    b1 = _per_process(root, xserver)
     wall = time.monotonic() - w0
-    return {"core_percent": 100.0 * (t1 - t0) / TICKS / wall, "wall_s": round(wall, 2), "processes": names}
+    return _interval(b0, b1, wall, xserver)
+
+
+def _interval(b0: dict, b1: dict, wall: float, xserver: dict[int, str]) -> dict:
+    """The tree's CPU over the interval; the X server's own beside it, not in the total."""
+    ours = {pid: v for pid, v in b1.items() if pid not in xserver}
+    used = sum(t - b0.get(pid, (n, 0))[1] for pid, (n, t) in ours.items())
+    return {"core_percent": 100.0 * used / TICKS / wall, "wall_s": round(wall, 2),
+            "processes": [n for n, _ in ours.values()], "by_process": _share(b0, b1, wall)}
 
 
 class _Program(measure.Session):
@@ -72,6 +109,16 @@ class _Program(measure.Session):
 
     def root_pid(self) -> int:
         return int(self.pidfile.read_text().strip())
+
+
+def _pointer(desktop: desk.Desktop, x: int, y: int) -> tuple[int, int]:
+    """Moves the X pointer; answers where it was."""
+    env = {"PATH": desk.SYSTEM_PATH, "DISPLAY": desktop.display or ""}
+    out = subprocess.run(["xdotool", "getmouselocation", "--shell"], env=env, capture_output=True, text=True,
+                         timeout=10).stdout
+    where = dict(line.split("=", 1) for line in out.split() if "=" in line)
+    subprocess.run(["xdotool", "mousemove", str(x), str(y)], env=env, check=True, timeout=10)
+    return int(where.get("X", x)), int(where.get("Y", y))
 
 
 def _wait(check, timeout: float, what: str):
@@ -118,8 +165,10 @@ def measure_subtitle(root: Path, desktop: desk.Desktop, work: Path, program: str
         app.invoke("welcome", "show_main")
         _wait(lambda: app.run_async("main", "arguments[0](!!window.__session)"), 20, "the site's session script")
         time.sleep(5)  # the hidden pages and mini settle
-        closed = _cpu_over(pid, idle_s)
+        xserver = {desktop.xvfb_pid: "Xvfb"} if desktop.xvfb_pid else {}
+        closed = _cpu_over(pid, idle_s, xserver)
         print(f"  idle, subtitle window closed: {closed['core_percent']:.2f} % of a core", flush=True)
+        print(f"    by process: {_breakdown(closed['by_process'])}", flush=True)
 
         opened = app.run_async("main", "const d = arguments[0]; window.__session.open().then(() => d(true),"
                                        " (e) => d(String(e)))")
@@ -128,15 +177,31 @@ def measure_subtitle(root: Path, desktop: desk.Desktop, work: Path, program: str
         _wait(lambda: app.invoke("main", "plugin:window|is_visible", {"label": "realtime-translator"}).get("v"),
               20, "the subtitle window")
         time.sleep(3)
-        idle = _cpu_over(pid, idle_s)
+        page = app.run_async("realtime-translator", PAGE_STATE)
+        print(f"    page: {page}", flush=True)
+        idle = _cpu_over(pid, idle_s, xserver)
         print(f"  idle, subtitle window open (hover polling): {idle['core_percent']:.2f} % of a core", flush=True)
+        print(f"    by process: {_breakdown(idle['by_process'])}", flush=True)
+
+        # The same, with the pointer away: the controls (and the level meter with them) hide.
+        away = _pointer(desktop, 0, 0)
+        _wait(lambda: not app.run_async("realtime-translator", PAGE_STATE)["controls"], 10, "the controls to hide")
+        time.sleep(1)
+        hidden = _cpu_over(pid, idle_s, xserver)
+        print(f"  idle, subtitle window open, pointer away (controls hidden): {hidden['core_percent']:.2f} % of a core",
+              flush=True)
+        print(f"    by process: {_breakdown(hidden['by_process'])}", flush=True)
+        _pointer(desktop, *away)
+        _wait(lambda: app.run_async("realtime-translator", PAGE_STATE)["controls"], 10, "the controls to show")
 
         # Paced from here: main is hidden while the subtitle window shows, and a hidden page's
         # own timers are slowed down.
         app.window("main")
         total = int(rate * stream_s)
         rss_start = _rss_kib(pid)
-        t0, w0 = _cpu_ticks(pid)[0], time.monotonic()
+        samples: list[int] = []  # the tree's RSS once a second: a collected heap goes up and down
+        rss_before = {p.pid: (procs.memory_kib(p.pid) or {}).get("rss_kib", 0) for p in procs.tree(pid)}
+        b0, w0 = _per_process(pid, xserver), time.monotonic()
         sent = 0
         for n in range(total):
             wait = w0 + n / rate - time.monotonic()
@@ -144,17 +209,26 @@ def measure_subtitle(root: Path, desktop: desk.Desktop, work: Path, program: str
                 time.sleep(wait)
             app.driver.execute_script("window.__session.step(arguments[0], arguments[1])", n, rate)
             sent += 1
+            if n % rate == 0:
+                samples.append(_rss_kib(pid))
         time.sleep(max(0.0, w0 + stream_s - time.monotonic()))
-        t1, names = _cpu_ticks(pid)
-        wall = time.monotonic() - w0
-        streaming = {"core_percent": 100.0 * (t1 - t0) / TICKS / wall, "wall_s": round(wall, 2), "processes": names}
+        b1 = _per_process(pid, xserver)
+        streaming = _interval(b0, b1, time.monotonic() - w0, xserver)
         rss_end = _rss_kib(pid)
+        for row in streaming["by_process"]:
+            row["rss_start_kib"] = rss_before.get(row["pid"], 0)
         shown = app.run_async("realtime-translator",
                               "arguments[0](document.querySelectorAll('.subtitle-item').length)")
         print(f"  {rate} updates/s for {stream_s:g} s: {streaming['core_percent']:.2f} % of a core, RSS "
               f"{rss_start / 1024:.1f} -> {rss_end / 1024:.1f} MiB ({sent} sent, {shown} lines shown)", flush=True)
-        return {"closed_idle": closed, "open_idle": idle, "streaming": streaming, "rate": rate,
+        print(f"    by process: {_breakdown(streaming['by_process'])}", flush=True)
+        print(f"    RSS once a second (MiB): {' '.join(f'{k / 1024:.0f}' for k in samples)}", flush=True)
+        grown = ", ".join(f"{r['name']}[{r['pid']}] {(r['rss_kib'] - r['rss_start_kib']) / 1024:+.1f} MiB"
+                          for r in streaming["by_process"] if r["name"] != "Xvfb")
+        print(f"    RSS growth by process: {grown}", flush=True)
+        return {"closed_idle": closed, "open_idle": idle, "open_idle_away": hidden, "streaming": streaming, "rate": rate,
                 "stream_s": stream_s, "idle_s": idle_s, "rss_start_kib": rss_start, "rss_end_kib": rss_end,
+                "rss_samples_kib": samples,
                 "sent": sent, "lines_shown": shown}
     finally:
         app.stop()
@@ -165,15 +239,24 @@ def measure_subtitle(root: Path, desktop: desk.Desktop, work: Path, program: str
 
 def rows(raw: dict) -> list[tuple[str, str, str, str]]:
     c, o, s = raw["closed_idle"], raw["open_idle"], raw["streaming"]
+    a = raw.get("open_idle_away", o)
     grow = (raw["rss_end_kib"] - raw["rss_start_kib"]) / 1024
-    return [
+    out = [
         (f"CPU idle, subtitle window open ({raw['idle_s']:g} s; goal <= 1 %)", f"{o['core_percent']:.2f} % core",
          f"{c['core_percent']:.2f} % core  same program, window closed", f"+{o['core_percent'] - c['core_percent']:.2f}"),
+        (f"CPU idle, window open, pointer away ({raw['idle_s']:g} s)", f"{a['core_percent']:.2f} % core",
+         f"{c['core_percent']:.2f} % core  same program, window closed", f"+{a['core_percent'] - c['core_percent']:.2f}"),
         (f"CPU, {raw['rate']} transcript updates/s for {raw['stream_s']:g} s", f"{s['core_percent']:.2f} % core",
          f"{o['core_percent']:.2f} % core  open and idle", f"+{s['core_percent'] - o['core_percent']:.2f}"),
         ("RSS of the tree over that minute (goal: growth <= 5 MiB)",
          f"{raw['rss_start_kib'] / 1024:.1f} -> {raw['rss_end_kib'] / 1024:.1f} MiB", "", f"{grow:+.1f} MiB"),
     ]
+    samples = raw.get("rss_samples_kib") or []
+    if samples:
+        peak = max(samples + [raw["rss_end_kib"]])
+        out.append(("  highest of its once-a-second readings", f"{peak / 1024:.1f} MiB", "",
+                    f"{(peak - raw['rss_start_kib']) / 1024:+.1f} MiB"))
+    return out
 
 
 def raw_text(raw: dict) -> str:

@@ -136,17 +136,45 @@ describe('AudioEqualizer', () => {
     />
   );
 
-  it('rests in grey, 6 px tall on the middle line, redrawn every 70 ms', () => {
+  it('rests in grey, 6 px tall on the middle line, drawn once while nothing changes', () => {
     render(bars({ audioData: [] }));
-    expect(fake.frames).toHaveLength(1);
     act(() => {
       vi.advanceTimersByTime(STEP_MS * 3);
     });
-    expect(fake.frames).toHaveLength(4);
-    for (const frame of fake.frames) {
-      expect(frame.map(({ y, h }) => [y, h])).toEqual(Array(5).fill([9, 6]));
-      expect(frame.every(({ fill }) => fill === '#9CA3AF')).toBe(true);
-    }
+    expect(fake.frames).toHaveLength(1);
+    expect(fake.frames[0].map(({ y, h }) => [y, h])).toEqual(Array(5).fill([9, 6]));
+    expect(fake.frames[0].every(({ fill }) => fill === '#9CA3AF')).toBe(true);
+    expect(vi.getTimerCount()).toBe(0);
+  });
+
+  it('redraws the resting bars when the theme gives them another grey', async () => {
+    render(bars({ audioData: [] }));
+    document.documentElement.style.setProperty('--core-color-grey-450', '#123456');
+    await act(async () => {
+      await Promise.resolve();
+    });
+    expect(fake.frames).toHaveLength(2);
+    expect(fake.frames[1].every(({ fill }) => fill === '#123456')).toBe(true);
+    document.documentElement.style.removeProperty('--core-color-grey-450');
+  });
+
+  it('stops drawing once a steady level has settled, and draws again when it moves', () => {
+    const view = render(bars({ audioData: [80] }));
+    act(() => {
+      vi.advanceTimersByTime(STEP_MS * 40);
+    });
+    const settled = fake.frames.length;
+    // Each step still moves the bars until every one of them rounds to the full 24 px.
+    expect(settled).toBeGreaterThan(5);
+    expect(settled).toBeLessThan(41);
+    expect(fake.frames[settled - 1].map(({ h }) => h)).toEqual(Array(5).fill(24));
+    act(() => {
+      vi.advanceTimersByTime(STEP_MS * 10);
+    });
+    expect(fake.frames).toHaveLength(settled);
+    view.rerender(bars({ audioData: [] }));
+    expect(fake.frames).toHaveLength(settled + 1);
+    expect(fake.frames[settled].map(({ h }) => h)).toEqual(Array(5).fill(6));
   });
 
   it('steps at once for each new set of values and every 70 ms with the last ones', () => {

@@ -106,6 +106,19 @@ function fillBar(ctx: BarContext, g: Geometry, i: number, half: number) {
   ctx.fill();
 }
 
+/**
+ * What a frame puts on the canvas: each bar's whole-pixel box and the fill. Two steps with the
+ * same key draw the same pixels, so the second one need not touch the canvas.
+ */
+export function frameKey(g: Geometry, shown: readonly number[], fill: string): string {
+  const boxes = [];
+  for (let i = 0; i < g.barCount; i++) {
+    const box = barBox(g.height, shown[i] ?? REST_HALF_HEIGHT);
+    boxes.push(`${box.top}:${box.height}`);
+  }
+  return `${g.width}x${g.height}|${fill}|${boxes.join(',')}`;
+}
+
 export function drawActive(
   ctx: BarContext,
   g: Geometry,
