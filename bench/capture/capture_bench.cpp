@@ -3,9 +3,11 @@
 //   capture_bench scene  --display D [--text FILE]...   draw a screen-like scene as the root
 //                                                      window's background
 //   capture_bench run    --display D --area X,Y,W,H [--runs N] [--level L --filter F]
+//                        [--strategy S] [--threads T]
 //                        time grab -> PNG -> data URL beside the raw read of the same area
 //   capture_bench matrix (--display D --area X,Y,W,H | --png FILE) [--runs N]
-//                        time and weigh zlib levels 1-3 against every PNG filter
+//                        time and weigh zlib levels 0-3 and 6 against every PNG filter, on one
+//                        thread and split across threads, and zlib's strategies
 //
 // Prints one JSON object on stdout; times are milliseconds of the steady clock.
 
@@ -66,11 +68,21 @@ const std::map<std::string, PngFilter> kFilters = {{"none", PngFilter::None},   
                                                    {"up", PngFilter::Up},       {"average", PngFilter::Average},
                                                    {"paeth", PngFilter::Paeth}, {"adaptive", PngFilter::Adaptive}};
 
-std::string filter_name(PngFilter f) {
-  for (const auto& [name, value] : kFilters) {
-    if (value == f) return name;
+const std::map<std::string, shell::PngStrategy> kStrategies = {{"default", shell::PngStrategy::Default},
+                                                               {"filtered", shell::PngStrategy::Filtered},
+                                                               {"rle", shell::PngStrategy::Rle},
+                                                               {"huffman", shell::PngStrategy::HuffmanOnly}};
+
+template <class T>
+std::string name_of(const std::map<std::string, T>& names, T v) {
+  for (const auto& [name, value] : names) {
+    if (value == v) return name;
   }
   return "?";
+}
+
+std::string filter_name(PngFilter f) {
+  return name_of(kFilters, f);
 }
 
 Args parse(int argc, char** argv) {
@@ -94,6 +106,11 @@ Args parse(int argc, char** argv) {
     } else if (key == "--filter") {
       if (!kFilters.count(value)) die("unknown filter " + value);
       a.options.filter = kFilters.at(value);
+    } else if (key == "--strategy") {
+      if (!kStrategies.count(value)) die("unknown strategy " + value);
+      a.options.strategy = kStrategies.at(value);
+    } else if (key == "--threads") {
+      a.options.threads = std::atoi(value.c_str());
     } else if (key == "--area") {
       long x = 0, y = 0, w = 0, h = 0;
       if (std::sscanf(value.c_str(), "%ld,%ld,%ld,%ld", &x, &y, &w, &h) != 4) die("--area wants X,Y,W,H");
@@ -341,6 +358,8 @@ int run(const Args& a) {
   std::cout << nlohmann::json{{"area", {a.area.x, a.area.y, a.area.width, a.area.height}},
                               {"level", a.options.zlib_level},
                               {"filter", filter_name(a.options.filter)},
+                              {"strategy", name_of(kStrategies, a.options.strategy)},
+                              {"threads", a.options.threads},
                               {"shared_memory", shared},
                               {"png_bytes", png_bytes},
                               {"url_chars", url_chars},
@@ -394,17 +413,38 @@ int matrix(const Args& a) {
     image = grabbed(*open(a.display, true), a.area);
   }
   nlohmann::json results = nlohmann::json::array();
+  auto weigh = [&](const shell::PngOptions& options) {
+    std::vector<double> times;
+    std::size_t bytes = 0;
+    for (int i = 0; i < a.runs; ++i) {
+      const auto start = Clock::now();
+      bytes = encoded(image, options).size();
+      times.push_back(ms_since(start));
+    }
+    results.push_back({{"level", options.zlib_level},
+                       {"filter", filter_name(options.filter)},
+                       {"strategy", name_of(kStrategies, options.strategy)},
+                       {"threads", options.threads},
+                       {"ms", median(times)},
+                       {"bytes", bytes}});
+  };
+  // On one thread, as libpng alone writes it.
   for (const int level : {1, 2, 3, 6}) {
     for (const PngFilter filter :
          {PngFilter::None, PngFilter::Sub, PngFilter::Up, PngFilter::Average, PngFilter::Paeth, PngFilter::Adaptive}) {
-      std::vector<double> times;
-      std::size_t bytes = 0;
-      for (int i = 0; i < a.runs; ++i) {
-        const auto start = Clock::now();
-        bytes = encoded(image, {level, filter}).size();
-        times.push_back(ms_since(start));
+      weigh({level, filter, shell::PngStrategy::Default, 1});
+    }
+  }
+  // Stored (level 0) is the encoder's own floor: no deflate, only the filter and the copies.
+  for (const int threads : {1, 0}) {
+    for (const int level : {0, 1, 2, 3}) {
+      for (const PngFilter filter : {PngFilter::None, PngFilter::Sub, PngFilter::Up}) {
+        if (threads == 1 && level > 0) continue;  // measured above
+        weigh({level, filter, shell::PngStrategy::Default, threads});
       }
-      results.push_back({{"level", level}, {"filter", filter_name(filter)}, {"ms", median(times)}, {"bytes", bytes}});
+    }
+    for (const auto strategy : {shell::PngStrategy::Rle, shell::PngStrategy::HuffmanOnly}) {
+      for (const PngFilter filter : {PngFilter::Sub, PngFilter::Up}) weigh({1, filter, strategy, threads});
     }
   }
   std::cout << nlohmann::json{{"width", image.width}, {"height", image.height}, {"results", results}}.dump() << "\n";

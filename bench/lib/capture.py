@@ -1,8 +1,10 @@
 """Screen capture: a 3840x2160 area of a screen-like scene grabbed, encoded as PNG and as a data
 URL by the shell's own code (capture_bench), beside the raw read of the same area through
 MIT-SHM and through GetImage (the floor) and beside ImageMagick's `import -window root`, what
-a user would script. Also every zlib level 1-3 (and 6) with every PNG filter on the same
-picture, and on a screenshot given with --screenshot."""
+a user would script. Also the same road with the deflate on one thread, every zlib level 1-3
+(and 6) with every PNG filter on the same picture, stored (level 0) as the encoder's own floor,
+the deflate split across threads and zlib's RLE and Huffman-only strategies, and all of it on a
+screenshot given with --screenshot."""
 
 from __future__ import annotations
 
@@ -43,6 +45,9 @@ def measure(root: Path, helper: Path, work: Path, runs: int, screenshot: Path | 
             matrix["screenshot"]["file"] = str(screenshot)
         print("  grab -> PNG -> data URL, beside the raw reads ...", flush=True)
         ours = _json([str(helper), "run", "--display", env["DISPLAY"], "--area", area, "--runs", str(runs)], env)
+        print("  the same with the deflate on one thread ...", flush=True)
+        serial = _json([str(helper), "run", "--display", env["DISPLAY"], "--area", area, "--runs", str(runs),
+                        "--threads", "1"], env)
         print("  ImageMagick import -window root ...", flush=True)
         out = work / "import.png"
         imports = []
@@ -53,7 +58,7 @@ def measure(root: Path, helper: Path, work: Path, runs: int, screenshot: Path | 
             imports.append((time.monotonic() - start) * 1000)
             if done.returncode != 0:
                 raise RuntimeError(f"import failed ({done.returncode}): {done.stderr.strip()}")
-        return {"ours": ours, "import_ms": imports, "import_bytes": out.stat().st_size, "matrix": matrix}
+        return {"ours": ours, "serial": serial, "import_ms": imports, "import_bytes": out.stat().st_size, "matrix": matrix}
     finally:
         desktop.stop()
 
@@ -65,6 +70,11 @@ def summarise(raw: dict) -> dict:
     s["png_bytes"] = raw["ours"]["png_bytes"]
     s["import_bytes"] = raw["import_bytes"]
     s["runs"] = len(runs)
+    if raw.get("serial"):
+        serial = raw["serial"]["runs"]
+        s["serial_total_ms"] = statistics.median([r["total_ms"] for r in serial])
+        s["serial_png_ms"] = statistics.median([r["png_ms"] for r in serial])
+        s["serial_png_bytes"] = raw["serial"]["png_bytes"]
     return s
 
 
@@ -82,23 +92,39 @@ def rows(s: dict) -> list[tuple[str, str, str, str]]:
          f"{s['base64_ms']:.1f} ms", "", ""),
         ("  PNG size", f"{s['png_bytes'] / 1e6:.2f} MB", f"{s['import_bytes'] / 1e6:.2f} MB  import's PNG",
          r(s["png_bytes"], s["import_bytes"])),
-    ]
+    ] + ([
+        ("  the same, deflate on one thread", f"{s['serial_total_ms']:.1f} ms",
+         f"PNG {s['serial_png_ms']:.1f} ms, {s['serial_png_bytes'] / 1e6:.2f} MB", r(s["total_ms"], s["serial_total_ms"])),
+    ] if "serial_total_ms" in s else [])
+
+
+def _cell(x: dict) -> str:
+    return f"{x['filter']} {x['ms']:.0f}/{x['bytes'] / 1e6:.2f}/{x['ms'] * x['bytes'] / 1e6:.0f}"
 
 
 def raw_text(raw: dict) -> str:
-    ours = raw["ours"]
-    out = [f"capture (level {ours['level']}, filter {ours['filter']}, shared memory "
-           f"{'yes' if ours['shared_memory'] else 'no'}), ms per run: total, grab, PNG, base64 | floor MIT-SHM, "
-           "GetImage:"]
-    for i, r in enumerate(ours["runs"], 1):
-        out.append(f"  run {i}: {r['total_ms']:.1f}, {r['grab_ms']:.1f}, {r['png_ms']:.1f}, {r['base64_ms']:.1f} | "
-                   f"{r['floor_shm_ms']:.1f}, {r['floor_getimage_ms']:.1f}")
+    out = []
+    for key, title in (("ours", "capture"), ("serial", "capture, deflate on one thread")):
+        if key not in raw:
+            continue
+        ours = raw[key]
+        out.append(f"{title} (level {ours['level']}, filter {ours['filter']}, strategy {ours.get('strategy', '-')}, "
+                   f"threads {ours.get('threads', 1) or 'all'}, shared memory "
+                   f"{'yes' if ours['shared_memory'] else 'no'}, {ours['png_bytes'] / 1e6:.2f} MB), ms per run: "
+                   "total, grab, PNG, base64 | floor MIT-SHM, GetImage:")
+        for i, r in enumerate(ours["runs"], 1):
+            out.append(f"  run {i}: {r['total_ms']:.1f}, {r['grab_ms']:.1f}, {r['png_ms']:.1f}, {r['base64_ms']:.1f} | "
+                       f"{r['floor_shm_ms']:.1f}, {r['floor_getimage_ms']:.1f}")
     out.append("  import -window root: " + ", ".join(f"{v:.0f}" for v in raw["import_ms"]) + " ms")
     for name, m in raw["matrix"].items():
         where = m.get("file", "the scene")
         out.append(f"PNG settings on {where} ({m['width']}x{m['height']}), median ms / MB / ms x MB:")
-        for level in sorted({x["level"] for x in m["results"]}):
-            cells = [f"{x['filter']} {x['ms']:.0f}/{x['bytes'] / 1e6:.2f}/{x['ms'] * x['bytes'] / 1e6:.0f}"
-                     for x in m["results"] if x["level"] == level]
-            out.append(f"  level {level}: " + ", ".join(cells))
+        groups: dict[tuple, list] = {}
+        for x in m["results"]:
+            key = (x.get("threads", 1), x.get("strategy", "default"), x["level"])
+            groups.setdefault(key, []).append(x)
+        for (threads, strategy, level), cells in groups.items():
+            how = "one thread" if threads == 1 else "split across threads"
+            extra = "" if strategy == "default" else f", {strategy}"
+            out.append(f"  {how}{extra}, level {level}: " + ", ".join(_cell(x) for x in cells))
     return "\n".join(out)
