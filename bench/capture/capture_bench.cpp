@@ -8,6 +8,10 @@
 //   capture_bench matrix (--display D --area X,Y,W,H | --png FILE) [--runs N]
 //                        time and weigh zlib levels 0-3 and 6 against every PNG filter, on one
 //                        thread and split across threads, and zlib's strategies
+//   capture_bench watch  --display D [--timeout SECONDS]
+//                        prints "ready" once it listens, then the CLOCK_REALTIME second at which
+//                        a top-level window created afterwards and as large as the screen is
+//                        mapped (an overlay), as JSON; exits 1 when none came in time
 //
 // Prints one JSON object on stdout; times are milliseconds of the steady clock.
 
@@ -15,6 +19,8 @@
 #include <pango/pangocairo.h>
 #include <png.h>
 #include <xcb/xcb.h>
+
+#include <time.h>
 
 #include <algorithm>
 #include <chrono>
@@ -26,6 +32,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -61,6 +68,7 @@ struct Args {
   PixelArea area;
   bool has_area = false;
   int runs = 9;
+  int timeout_s = 30;
   shell::PngOptions options;
 };
 
@@ -109,6 +117,8 @@ Args parse(int argc, char** argv) {
     } else if (key == "--strategy") {
       if (!kStrategies.count(value)) die("unknown strategy " + value);
       a.options.strategy = kStrategies.at(value);
+    } else if (key == "--timeout") {
+      a.timeout_s = std::max(1, std::atoi(value.c_str()));
     } else if (key == "--threads") {
       a.options.threads = std::atoi(value.c_str());
     } else if (key == "--area") {
@@ -451,6 +461,57 @@ int matrix(const Args& a) {
   return 0;
 }
 
+// ---- the overlay's arrival -----------------------------------------------------------------
+
+double realtime_s() {
+  timespec ts{};
+  clock_gettime(CLOCK_REALTIME, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
+}
+
+// Listens on the root window's children; without a window manager a top-level window's map
+// is seen there at once. Only windows created after "ready" count.
+int watch(const Args& a) {
+  xcb_connection_t* c = xcb_connect(a.display.c_str(), nullptr);
+  if (xcb_connection_has_error(c)) die("cannot connect to " + a.display);
+  const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+  const std::uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+  xcb_change_window_attributes(c, screen->root, XCB_CW_EVENT_MASK, &mask);
+  std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+  std::cout << "ready" << std::endl;
+  std::vector<xcb_window_t> created;
+  const auto deadline = Clock::now() + std::chrono::seconds(a.timeout_s);
+  while (Clock::now() < deadline) {
+    xcb_generic_event_t* event = xcb_poll_for_event(c);
+    if (!event) {
+      if (xcb_connection_has_error(c)) die("the X connection is lost");
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+      continue;
+    }
+    const double seen = realtime_s();
+    const std::uint8_t type = event->response_type & 0x7f;
+    if (type == XCB_CREATE_NOTIFY) {
+      created.push_back(reinterpret_cast<xcb_create_notify_event_t*>(event)->window);
+    } else if (type == XCB_MAP_NOTIFY) {
+      const xcb_window_t w = reinterpret_cast<xcb_map_notify_event_t*>(event)->window;
+      if (std::find(created.begin(), created.end(), w) != created.end()) {
+        xcb_get_geometry_reply_t* g = xcb_get_geometry_reply(c, xcb_get_geometry(c, w), nullptr);
+        const bool covers = g && g->width == screen->width_in_pixels && g->height == screen->height_in_pixels;
+        std::free(g);
+        if (covers) {
+          std::free(event);
+          xcb_disconnect(c);
+          std::cout << nlohmann::json{{"mapped_realtime", seen}, {"window", w}}.dump() << std::endl;
+          return 0;
+        }
+      }
+    }
+    std::free(event);
+  }
+  xcb_disconnect(c);
+  return 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -458,5 +519,6 @@ int main(int argc, char** argv) {
   if (a.mode == "scene") return scene(a);
   if (a.mode == "run") return run(a);
   if (a.mode == "matrix") return matrix(a);
+  if (a.mode == "watch") return watch(a);
   die("unknown mode " + a.mode);
 }
