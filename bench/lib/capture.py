@@ -17,7 +17,8 @@ import subprocess
 import time
 from pathlib import Path
 
-from . import desk, measure
+from . import desk
+from . import measure as sessions
 
 WIDTH, HEIGHT = 3840, 2160
 
@@ -37,18 +38,18 @@ MAIN = """const [what, done] = arguments;
 window.__SHELL__.invoke(what).then(() => done('ok'), (e) => done(String(e)));"""
 
 
-def _overlay_once(helper: Path, env: dict, session: measure.Session, home: Path) -> float:
+def _overlay_once(helper: Path, env: dict, session: sessions.Session, home: Path) -> float:
     watcher = subprocess.Popen([str(helper), "watch", "--display", env["DISPLAY"], "--timeout", "30"], env=env,
                                stdout=subprocess.PIPE, text=True)
     try:
         if watcher.stdout.readline().strip() != "ready":
-            raise measure.Failure("capture: the overlay watcher did not start")
+            raise sessions.Failure("capture: the overlay watcher did not start")
         started = session.driver.execute_async_script(START)
         if "error" in started:
-            raise measure.Failure(f"capture: screen_capture_start failed: {started['error']}")
+            raise sessions.Failure(f"capture: screen_capture_start failed: {started['error']}")
         out, _ = watcher.communicate(timeout=40)
         if watcher.returncode != 0:
-            raise measure.Failure(f"capture: no overlay was mapped\n{measure._tail(home / 'stderr.log')}")
+            raise sessions.Failure(f"capture: no overlay was mapped\n{sessions._tail(home / 'stderr.log')}")
         seen = json.loads(out.strip().splitlines()[-1])
         return (seen["mapped_realtime"] * 1000) - started["t"]
     finally:
@@ -68,8 +69,8 @@ def measure_overlay(desktop: desk.Desktop, program: str, helper: Path, home: Pat
     """From screen_capture_start to the overlay mapped, `runs` times each with main shown and
     hidden, after one unmeasured capture."""
     env = desktop.env(home)
-    session = measure.Session(desktop, [program, "--automation"], home, "capture", "zarevo-didu",
-                              measure.PROGRAM_PAGE, measure.PROGRAM_CALL)
+    session = sessions.Session(desktop, [program, "--automation"], home, "capture", "zarevo-didu",
+                              sessions.PROGRAM_PAGE, sessions.PROGRAM_CALL)
     result: dict = {"main_shown_ms": [], "main_hidden_ms": []}
     try:
         session.start()
@@ -78,13 +79,13 @@ def measure_overlay(desktop: desk.Desktop, program: str, helper: Path, home: Pat
             "const [ua, done] = arguments; window.__SHELL__.invoke('main_create', {ua}).then("
             "() => done('ok'), (e) => done(String(e)))", ua)
         if answer != "ok":
-            raise measure.Failure(f"capture: main_create failed: {answer}")
+            raise sessions.Failure(f"capture: main_create failed: {answer}")
         # main_create leaves main hidden, and a capture ended with Escape leaves main as it was.
         for key in ("main_hidden_ms", "main_shown_ms"):
             if key == "main_shown_ms":
                 answer = session.driver.execute_async_script(MAIN, "show_main")
                 if answer != "ok":
-                    raise measure.Failure(f"capture: show_main failed: {answer}")
+                    raise sessions.Failure(f"capture: show_main failed: {answer}")
             for i in range(runs + 1):
                 time.sleep(0.5)
                 ms = _overlay_once(helper, env, session, home)
@@ -174,7 +175,8 @@ def rows(s: dict) -> list[tuple[str, str, str, str]]:
          r(s["png_bytes"], s["import_bytes"])),
     ] + ([
         ("  the same, deflate on one thread", f"{s['serial_total_ms']:.1f} ms",
-         f"PNG {s['serial_png_ms']:.1f} ms, {s['serial_png_bytes'] / 1e6:.2f} MB", r(s["total_ms"], s["serial_total_ms"])),
+         f"PNG {s['serial_png_ms']:.1f} ms, {s['serial_png_bytes'] / 1e6:.2f} MB",
+         r(s["total_ms"], s["serial_total_ms"])),
     ] if "serial_total_ms" in s else []) + ([
         (f"screen_capture_start -> overlay mapped, main shown (median of {s['overlay_runs']})",
          f"{s['overlay_main_shown_ms']:.0f} ms", "150 ms  the goal", r(s["overlay_main_shown_ms"], 150)),
