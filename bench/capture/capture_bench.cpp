@@ -3,9 +3,15 @@
 //   capture_bench scene  --display D [--text FILE]...   draw a screen-like scene as the root
 //                                                      window's background
 //   capture_bench run    --display D --area X,Y,W,H [--runs N] [--level L --filter F]
+//                        [--strategy S] [--threads T]
 //                        time grab -> PNG -> data URL beside the raw read of the same area
 //   capture_bench matrix (--display D --area X,Y,W,H | --png FILE) [--runs N]
-//                        time and weigh zlib levels 1-3 against every PNG filter
+//                        time and weigh zlib levels 0-3 and 6 against every PNG filter, on one
+//                        thread and split across threads, and zlib's strategies
+//   capture_bench watch  --display D [--timeout SECONDS]
+//                        prints "ready" once it listens, then the CLOCK_REALTIME second at which
+//                        a top-level window created afterwards and as large as the screen is
+//                        mapped (an overlay), as JSON; exits 1 when none came in time
 //
 // Prints one JSON object on stdout; times are milliseconds of the steady clock.
 
@@ -13,6 +19,8 @@
 #include <pango/pangocairo.h>
 #include <png.h>
 #include <xcb/xcb.h>
+
+#include <time.h>
 
 #include <algorithm>
 #include <chrono>
@@ -24,6 +32,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -59,6 +68,7 @@ struct Args {
   PixelArea area;
   bool has_area = false;
   int runs = 9;
+  int timeout_s = 30;
   shell::PngOptions options;
 };
 
@@ -66,11 +76,21 @@ const std::map<std::string, PngFilter> kFilters = {{"none", PngFilter::None},   
                                                    {"up", PngFilter::Up},       {"average", PngFilter::Average},
                                                    {"paeth", PngFilter::Paeth}, {"adaptive", PngFilter::Adaptive}};
 
-std::string filter_name(PngFilter f) {
-  for (const auto& [name, value] : kFilters) {
-    if (value == f) return name;
+const std::map<std::string, shell::PngStrategy> kStrategies = {{"default", shell::PngStrategy::Default},
+                                                               {"filtered", shell::PngStrategy::Filtered},
+                                                               {"rle", shell::PngStrategy::Rle},
+                                                               {"huffman", shell::PngStrategy::HuffmanOnly}};
+
+template <class T>
+std::string name_of(const std::map<std::string, T>& names, T v) {
+  for (const auto& [name, value] : names) {
+    if (value == v) return name;
   }
   return "?";
+}
+
+std::string filter_name(PngFilter f) {
+  return name_of(kFilters, f);
 }
 
 Args parse(int argc, char** argv) {
@@ -94,6 +114,13 @@ Args parse(int argc, char** argv) {
     } else if (key == "--filter") {
       if (!kFilters.count(value)) die("unknown filter " + value);
       a.options.filter = kFilters.at(value);
+    } else if (key == "--strategy") {
+      if (!kStrategies.count(value)) die("unknown strategy " + value);
+      a.options.strategy = kStrategies.at(value);
+    } else if (key == "--timeout") {
+      a.timeout_s = std::max(1, std::atoi(value.c_str()));
+    } else if (key == "--threads") {
+      a.options.threads = std::atoi(value.c_str());
     } else if (key == "--area") {
       long x = 0, y = 0, w = 0, h = 0;
       if (std::sscanf(value.c_str(), "%ld,%ld,%ld,%ld", &x, &y, &w, &h) != 4) die("--area wants X,Y,W,H");
@@ -341,6 +368,8 @@ int run(const Args& a) {
   std::cout << nlohmann::json{{"area", {a.area.x, a.area.y, a.area.width, a.area.height}},
                               {"level", a.options.zlib_level},
                               {"filter", filter_name(a.options.filter)},
+                              {"strategy", name_of(kStrategies, a.options.strategy)},
+                              {"threads", a.options.threads},
                               {"shared_memory", shared},
                               {"png_bytes", png_bytes},
                               {"url_chars", url_chars},
@@ -394,21 +423,93 @@ int matrix(const Args& a) {
     image = grabbed(*open(a.display, true), a.area);
   }
   nlohmann::json results = nlohmann::json::array();
+  auto weigh = [&](const shell::PngOptions& options) {
+    std::vector<double> times;
+    std::size_t bytes = 0;
+    for (int i = 0; i < a.runs; ++i) {
+      const auto start = Clock::now();
+      bytes = encoded(image, options).size();
+      times.push_back(ms_since(start));
+    }
+    results.push_back({{"level", options.zlib_level},
+                       {"filter", filter_name(options.filter)},
+                       {"strategy", name_of(kStrategies, options.strategy)},
+                       {"threads", options.threads},
+                       {"ms", median(times)},
+                       {"bytes", bytes}});
+  };
+  // On one thread, as libpng alone writes it.
   for (const int level : {1, 2, 3, 6}) {
     for (const PngFilter filter :
          {PngFilter::None, PngFilter::Sub, PngFilter::Up, PngFilter::Average, PngFilter::Paeth, PngFilter::Adaptive}) {
-      std::vector<double> times;
-      std::size_t bytes = 0;
-      for (int i = 0; i < a.runs; ++i) {
-        const auto start = Clock::now();
-        bytes = encoded(image, {level, filter}).size();
-        times.push_back(ms_since(start));
+      weigh({level, filter, shell::PngStrategy::Default, 1});
+    }
+  }
+  // Stored (level 0) is the encoder's own floor: no deflate, only the filter and the copies.
+  for (const int threads : {1, 0}) {
+    for (const int level : {0, 1, 2, 3}) {
+      for (const PngFilter filter : {PngFilter::None, PngFilter::Sub, PngFilter::Up}) {
+        if (threads == 1 && level > 0) continue;  // measured above
+        weigh({level, filter, shell::PngStrategy::Default, threads});
       }
-      results.push_back({{"level", level}, {"filter", filter_name(filter)}, {"ms", median(times)}, {"bytes", bytes}});
+    }
+    for (const auto strategy : {shell::PngStrategy::Rle, shell::PngStrategy::HuffmanOnly}) {
+      for (const PngFilter filter : {PngFilter::Sub, PngFilter::Up}) weigh({1, filter, strategy, threads});
     }
   }
   std::cout << nlohmann::json{{"width", image.width}, {"height", image.height}, {"results", results}}.dump() << "\n";
   return 0;
+}
+
+// ---- the overlay's arrival -----------------------------------------------------------------
+
+double realtime_s() {
+  timespec ts{};
+  clock_gettime(CLOCK_REALTIME, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
+}
+
+// Listens on the root window's children; without a window manager a top-level window's map
+// is seen there at once. Only windows created after "ready" count.
+int watch(const Args& a) {
+  xcb_connection_t* c = xcb_connect(a.display.c_str(), nullptr);
+  if (xcb_connection_has_error(c)) die("cannot connect to " + a.display);
+  const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+  const std::uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+  xcb_change_window_attributes(c, screen->root, XCB_CW_EVENT_MASK, &mask);
+  std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+  std::cout << "ready" << std::endl;
+  std::vector<xcb_window_t> created;
+  const auto deadline = Clock::now() + std::chrono::seconds(a.timeout_s);
+  while (Clock::now() < deadline) {
+    xcb_generic_event_t* event = xcb_poll_for_event(c);
+    if (!event) {
+      if (xcb_connection_has_error(c)) die("the X connection is lost");
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+      continue;
+    }
+    const double seen = realtime_s();
+    const std::uint8_t type = event->response_type & 0x7f;
+    if (type == XCB_CREATE_NOTIFY) {
+      created.push_back(reinterpret_cast<xcb_create_notify_event_t*>(event)->window);
+    } else if (type == XCB_MAP_NOTIFY) {
+      const xcb_window_t w = reinterpret_cast<xcb_map_notify_event_t*>(event)->window;
+      if (std::find(created.begin(), created.end(), w) != created.end()) {
+        xcb_get_geometry_reply_t* g = xcb_get_geometry_reply(c, xcb_get_geometry(c, w), nullptr);
+        const bool covers = g && g->width == screen->width_in_pixels && g->height == screen->height_in_pixels;
+        std::free(g);
+        if (covers) {
+          std::free(event);
+          xcb_disconnect(c);
+          std::cout << nlohmann::json{{"mapped_realtime", seen}, {"window", w}}.dump() << std::endl;
+          return 0;
+        }
+      }
+    }
+    std::free(event);
+  }
+  xcb_disconnect(c);
+  return 1;
 }
 
 }  // namespace
@@ -418,5 +519,6 @@ int main(int argc, char** argv) {
   if (a.mode == "scene") return scene(a);
   if (a.mode == "run") return run(a);
   if (a.mode == "matrix") return matrix(a);
+  if (a.mode == "watch") return watch(a);
   die("unknown mode " + a.mode);
 }

@@ -36,6 +36,10 @@ def missing(root: Path, build_program: bool, web: bool = True, capture: bool = F
             gaps.append(("ImageMagick's import", "imagemagick"))
         if not shutil.which("cmake"):
             gaps.append(("cmake", "cmake"))
+        if not shutil.which("xdotool", path="/usr/local/bin:/usr/bin:/bin"):
+            gaps.append(("xdotool, to end the program's captures", "xdotool"))
+        if shutil.which("pkg-config") and not _ok("pkg-config", "--exists", "zlib"):
+            gaps.append(("zlib, for the PNG encoder", "zlib1g-dev"))
         if shutil.which("pkg-config"):
             for module, package in (("xcb-randr", "libxcb-randr0-dev"), ("xcb-shm", "libxcb-shm0-dev"),
                                     ("pangocairo", "libpango1.0-dev"), ("libpng", "libpng-dev")):
@@ -60,6 +64,10 @@ def missing(root: Path, build_program: bool, web: bool = True, capture: bool = F
     if build_program:
         if not shutil.which("cmake"):
             gaps.append(("cmake", "cmake"))
+        if not shutil.which("xdotool", path="/usr/local/bin:/usr/bin:/bin"):
+            gaps.append(("xdotool, to end the program's captures", "xdotool"))
+        if shutil.which("pkg-config") and not _ok("pkg-config", "--exists", "zlib"):
+            gaps.append(("zlib, for the PNG encoder", "zlib1g-dev"))
         if not (root / "dist" / "index.html").is_file():
             gaps.append((f"the built pages ({root}/dist)", "step: cd " + str(root) + " && npm ci && npm run build"))
     return gaps

@@ -2,7 +2,10 @@
 # start an X server of their own.
 
 pkg_check_modules(PNG REQUIRED IMPORTED_TARGET libpng)
-target_link_libraries(shell_core PRIVATE PkgConfig::PNG)
+# zlib itself for the deflate split across threads, which libpng cannot do.
+pkg_check_modules(ZLIB REQUIRED IMPORTED_TARGET zlib)
+find_package(Threads REQUIRED)
+target_link_libraries(shell_core PRIVATE PkgConfig::PNG PkgConfig::ZLIB Threads::Threads)
 if(TARGET shell_tests)
   # The tests decode what was written.
   target_link_libraries(shell_tests PRIVATE PkgConfig::PNG)

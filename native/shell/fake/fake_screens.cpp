@@ -59,11 +59,11 @@ bool FakePlatform::cover_monitor(const std::string& label, const Monitor& monito
   return true;
 }
 
-bool FakePlatform::set_backdrop(const std::string& label, Image picture) {
+bool FakePlatform::set_backdrop(const std::string& label, const Image& picture) {
   const auto it = windows_.find(label);
   if (it == windows_.end()) return false;
   record("backdrop " + label + " " + std::to_string(picture.width) + "x" + std::to_string(picture.height));
-  it->second.backdrop = std::move(picture);
+  it->second.backdrop = picture;
   return true;
 }
 

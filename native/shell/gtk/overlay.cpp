@@ -99,7 +99,9 @@ cairo_surface_t* surface_of(const Image& picture) {
     auto* to = reinterpret_cast<std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
     for (int x = 0; x < picture.width; ++x, from += 4) {
       const std::uint32_t a = from[3];
-      const std::uint32_t r = from[0] * a / 255, g = from[1] * a / 255, b = from[2] * a / 255;
+      std::uint32_t r = from[0], g = from[1], b = from[2];
+      // A picture of the screen is opaque: no division on the event loop for it.
+      if (a != 255) r = r * a / 255, g = g * a / 255, b = b * a / 255;
       to[x] = (a << 24) | (r << 16) | (g << 8) | b;
     }
   }
@@ -141,7 +143,7 @@ bool GtkPlatform::cover_monitor(const std::string& label, const Monitor& monitor
   return true;
 }
 
-bool GtkPlatform::set_backdrop(const std::string& label, Image picture) {
+bool GtkPlatform::set_backdrop(const std::string& label, const Image& picture) {
   NativeWindow* w = impl_->find(label);
   if (!w) return false;
   cairo_surface_t* surface = surface_of(picture);

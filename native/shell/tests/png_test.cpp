@@ -1,9 +1,11 @@
 // PNG pictures: what is written decodes (with libpng itself) to the same pixels as 8-bit RGBA
-// for every level and filter, bad pictures are refused, and the data URL is exactly the
-// prefix and standard padded base64 on one line.
+// for every level and filter, on one thread and with the deflate split across threads, bad
+// pictures are refused, and the data URL is exactly the prefix and standard padded base64 on
+// one line.
 
 #include <glib.h>
 #include <png.h>
+#include <zlib.h>
 
 #include <gtest/gtest.h>
 
@@ -159,6 +161,76 @@ TEST(PngEncode, RunsOnWorkerThreadsAtOnce) {
   second.join();
   EXPECT_TRUE(got_a == want_a);
   EXPECT_TRUE(got_b == want_b);
+}
+
+// The IDAT chunks joined, as one zlib stream.
+Bytes idat_of(const Bytes& png) {
+  Bytes joined;
+  for (std::size_t at = 8; at + 12 <= png.size();) {
+    const std::size_t length =
+        std::size_t{png[at]} << 24 | std::size_t{png[at + 1]} << 16 | std::size_t{png[at + 2]} << 8 | png[at + 3];
+    if (std::memcmp(&png[at + 4], "IDAT", 4) == 0) {
+      joined.insert(joined.end(), png.begin() + static_cast<std::ptrdiff_t>(at + 8),
+                    png.begin() + static_cast<std::ptrdiff_t>(at + 8 + length));
+    }
+    at += length + 12;
+  }
+  return joined;
+}
+
+struct SplitCase {
+  const char* name;
+  int width, height;
+  PngOptions options;
+
+  friend void PrintTo(const SplitCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class PngSplit : public ::testing::TestWithParam<SplitCase> {};
+
+// Large enough for the split; rows that do not share out evenly, more threads than rows, rows
+// wider than zlib's window, and a piece left without rows.
+TEST_P(PngSplit, DecodesToTheSamePixelsAndZlibAcceptsTheStream) {
+  const SplitCase& c = GetParam();
+  const Image image = pattern(c.width, c.height);
+  const Bytes png = encoded(image, c.options);
+  const auto decoded = decode(png);
+  ASSERT_TRUE(decoded);
+  EXPECT_EQ(decoded->width, static_cast<png_uint_32>(c.width));
+  EXPECT_EQ(decoded->height, static_cast<png_uint_32>(c.height));
+  EXPECT_EQ(decoded->color_type, PNG_COLOR_TYPE_RGBA);
+  EXPECT_TRUE(decoded->rgba == image.rgba) << "the pixels differ";
+  // zlib itself checks the header, that the pieces join into one stream and the adler-32.
+  const Bytes stream = idat_of(png);
+  Bytes raw((static_cast<std::size_t>(c.width) * 4 + 1) * c.height + 1);
+  uLongf size = raw.size();
+  ASSERT_EQ(uncompress(raw.data(), &size, stream.data(), static_cast<uLong>(stream.size())), Z_OK);
+  EXPECT_EQ(size, raw.size() - 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pieces, PngSplit,
+    ::testing::Values(SplitCase{"DefaultsOnAScreen", 800, 401, {}},
+                      SplitCase{"UpOnThree", 700, 401, {1, PngFilter::Up, PngStrategy::Default, 3}},
+                      SplitCase{"SubOnTwo", 700, 400, {2, PngFilter::Sub, PngStrategy::Default, 2}},
+                      SplitCase{"NoneStored", 700, 400, {0, PngFilter::None, PngStrategy::Default, 4}},
+                      SplitCase{"RleLevel3", 700, 400, {3, PngFilter::Up, PngStrategy::Rle, 8}},
+                      SplitCase{"HuffmanOnly", 700, 400, {1, PngFilter::Sub, PngStrategy::HuffmanOnly, 5}},
+                      SplitCase{"RowsWiderThanTheWindow", 90000, 3, {1, PngFilter::Up, PngStrategy::Default, 8}},
+                      SplitCase{"APieceWithoutRows", 29200, 9, {1, PngFilter::Up, PngStrategy::Default, 8}},
+                      SplitCase{"Level9", 600, 500, {9, PngFilter::Sub, PngStrategy::Filtered, 3}}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+TEST(PngEncode, SplitAndWholeGiveTheSamePixelsAtLikeSizes) {
+  const Image image = pattern(1000, 300);
+  const Bytes whole = encoded(image, {1, PngFilter::Up, PngStrategy::Default, 1});
+  const Bytes split = encoded(image, {1, PngFilter::Up, PngStrategy::Default, 4});
+  EXPECT_FALSE(split == whole) << "the picture was not split";
+  const auto a = decode(whole), b = decode(split);
+  ASSERT_TRUE(a && b);
+  EXPECT_TRUE(a->rgba == b->rgba);
+  // Each piece starts from the rows before it, so cutting costs little.
+  EXPECT_LT(split.size(), whole.size() * 102 / 100);
 }
 
 Bytes decode_base64(const std::string& text) {

@@ -68,51 +68,51 @@ ScreenCapture::~ScreenCapture() {
 
 void ScreenCapture::start() {
   auto& platform = app_.platform();
+  // The set being built is shown once its pictures are taken; showing it now would show it
+  // without them.
+  if (building_) return hide_webview_window(app_, "main");
   bool open = false;
   for (const auto& label : platform.window_labels()) {
     if (!is_capture_label(label)) continue;
     open = true;
     show_or_die(app_, label);
   }
-  if (!open && !building_) {
-    auto monitors = platform.monitors();
-    if (monitors.empty()) {
-      // Hiding main with nothing to cover the screen would leave the user with no window.
-      report(Level::Error, "start_screen_capture: no monitor to capture");
-      return;
-    }
-    building_ = true;
-    // Main goes first, so that the still pictures show what lies beneath it.
-    const bool main_shown = is_webview_window_visible(app_, "main");
-    hide_webview_window(app_, "main");
-    shell::ScreenGrabber* grabber = platform.screen_grabber();
-    const auto settle = main_shown ? settle_ : std::chrono::milliseconds(0);
-    jobs_([this, monitors = std::move(monitors), grabber, settle] {
-      if (settle.count() > 0) std::this_thread::sleep_for(settle);
-      std::vector<std::optional<shell::Image>> pictures;
-      for (const auto& m : monitors) {
-        std::optional<shell::Image> picture;
-        if (grabber) {
-          auto grabbed = grabber->grab({m.x, m.y, m.width, m.height});
-          if (auto* image = std::get_if<shell::Image>(&grabbed)) {
-            picture = std::move(*image);
-          } else {
-            report(Level::Error, "start_screen_capture: the screen cannot be read: " + std::get<std::string>(grabbed));
-          }
-        }
-        pictures.push_back(std::move(picture));
-      }
-      app_.platform().post(
-          [this, monitors, pictures = std::move(pictures)]() mutable { build(monitors, std::move(pictures)); });
-    });
+  if (open) return hide_webview_window(app_, "main");
+  auto monitors = platform.monitors();
+  if (monitors.empty()) {
+    // Hiding main with nothing to cover the screen would leave the user with no window.
+    report(Level::Error, "start_screen_capture: no monitor to capture");
     return;
   }
+  building_ = true;
+  // Main goes first, so that the still pictures show what lies beneath it.
+  const bool main_shown = is_webview_window_visible(app_, "main");
   hide_webview_window(app_, "main");
+  // Built hidden while the screen settles and is read, so that only showing them is left.
+  create(monitors);
+  shell::ScreenGrabber* grabber = platform.screen_grabber();
+  const auto settle = main_shown ? settle_ : std::chrono::milliseconds(0);
+  jobs_([this, monitors = std::move(monitors), grabber, settle] {
+    if (settle.count() > 0) std::this_thread::sleep_for(settle);
+    std::vector<std::optional<shell::Image>> pictures;
+    for (const auto& m : monitors) {
+      std::optional<shell::Image> picture;
+      if (grabber) {
+        auto grabbed = grabber->grab({m.x, m.y, m.width, m.height});
+        if (auto* image = std::get_if<shell::Image>(&grabbed)) {
+          picture = std::move(*image);
+        } else {
+          report(Level::Error, "start_screen_capture: the screen cannot be read: " + std::get<std::string>(grabbed));
+        }
+      }
+      pictures.push_back(std::move(picture));
+    }
+    app_.platform().post(
+        [this, monitors, pictures = std::move(pictures)]() mutable { show(monitors, std::move(pictures)); });
+  });
 }
 
-void ScreenCapture::build(const std::vector<shell::Monitor>& monitors,
-                          std::vector<std::optional<shell::Image>> pictures) {
-  building_ = false;
+void ScreenCapture::create(const std::vector<shell::Monitor>& monitors) {
   overlays_.clear();
   auto& platform = app_.platform();
   for (std::size_t i = 0; i < monitors.size(); ++i) {
@@ -123,18 +123,30 @@ void ScreenCapture::build(const std::vector<shell::Monitor>& monitors,
     if (!platform.cover_monitor(label, monitor, {static_cast<double>(size.width), static_cast<double>(size.height)})) {
       fatal("create_capture_windows: " + label + " cannot be placed on its monitor");
     }
+  }
+}
+
+void ScreenCapture::show(const std::vector<shell::Monitor>& monitors,
+                         std::vector<std::optional<shell::Image>> pictures) {
+  building_ = false;
+  auto& platform = app_.platform();
+  for (std::size_t i = 0; i < monitors.size(); ++i) {
+    const std::string label = capture_label(i);
+    // Closed meanwhile (the application closing its windows): nothing to show.
+    if (!platform.has_window(label)) continue;
     std::shared_ptr<const shell::Image> picture;
     if (pictures[i]) {
-      picture = std::make_shared<const shell::Image>(*pictures[i]);
+      // Kept for the crop and lent to the backdrop: a screen's pixels are not copied on the loop.
+      picture = std::make_shared<const shell::Image>(std::move(*pictures[i]));
       // Without its backdrop the overlay stays transparent over the live screen.
-      if (!platform.set_backdrop(label, std::move(*pictures[i]))) {
+      if (!platform.set_backdrop(label, *picture)) {
         report(Level::Error, "create_capture_windows: " + label + " refused its still picture");
       }
     }
     platform.set_input_grab(label, true);
     show_or_die(app_, label);
     platform.focus(label);
-    overlays_[label] = {monitor, std::move(picture)};
+    overlays_[label] = {monitors[i], std::move(picture)};
   }
 }
 

@@ -51,7 +51,9 @@ private:
     std::shared_ptr<const shell::Image> picture;  // none when the screen could not be read
   };
 
-  void build(const std::vector<shell::Monitor>& monitors, std::vector<std::optional<shell::Image>> pictures);
+  // The overlays, hidden, placed on their monitors; then shown over their pictures.
+  void create(const std::vector<shell::Monitor>& monitors);
+  void show(const std::vector<shell::Monitor>& monitors, std::vector<std::optional<shell::Image>> pictures);
   void area_selected(shell::Invocation& call, const ScreenCaptureAreaSelected& args);
   void option_send(shell::Invocation& call, const ScreenCaptureOptionSend& args);
   void complete(shell::Invocation& call, const ScreenCaptureComplete& args);

@@ -21,6 +21,7 @@
 #include "commands/commands.h"
 #include "screen_capture/screen_capture.h"
 #include "shell/fake_platform.h"
+#include "windows/webview_window.h"
 
 namespace zarevo {
 namespace {
@@ -152,16 +153,22 @@ TEST_F(ScreenCaptureTest, AStartHidesMainThenCoversEachMonitorWithItsStillPictur
   ASSERT_TRUE(call("main", "screen_capture_start").ok);
   EXPECT_TRUE(process_state().main_visible_before_capture.get());
   EXPECT_FALSE(f.platform.window("main")->visible);
-  // Another start before the pictures are taken builds no second set.
-  ASSERT_TRUE(call("main", "screen_capture_start").ok);
-  EXPECT_FALSE(process_state().main_visible_before_capture.get());
-  EXPECT_EQ(jobs.size(), 1u);
-  EXPECT_TRUE(capture_windows().empty());
-  f.platform.clear_log();
-  run_jobs();
+  // Built and placed while the pictures are taken, but not shown without them.
   EXPECT_EQ(capture_windows(), (std::vector<std::string>{"capture-0", "capture-1"}));
   EXPECT_EQ(f.platform.log_lines("cover "),
             (std::vector<std::string>{"cover capture-0 DP-1 0,0 64x48", "cover capture-1 HDMI-1 -60,-10 40x26"}));
+  // Another start before the pictures are taken builds no second set and shows none.
+  f.platform.clear_log();
+  ASSERT_TRUE(call("main", "screen_capture_start").ok);
+  EXPECT_FALSE(process_state().main_visible_before_capture.get());
+  EXPECT_EQ(jobs.size(), 1u);
+  EXPECT_EQ(capture_windows().size(), 2u);
+  for (const char* label : {"capture-0", "capture-1"}) {
+    EXPECT_FALSE(f.platform.window(label)->visible || f.platform.window(label)->backdrop) << label;
+  }
+  EXPECT_TRUE(f.platform.log_lines("cover ").empty());
+  run_jobs();
+  EXPECT_EQ(capture_windows(), (std::vector<std::string>{"capture-0", "capture-1"}));
   EXPECT_EQ(f.platform.log_lines("backdrop "),
             (std::vector<std::string>{"backdrop capture-0 64x48", "backdrop capture-1 60x40"}));
   for (const char* label : {"capture-0", "capture-1"}) {
@@ -291,6 +298,18 @@ TEST_F(ScreenCaptureTest, RetryShowsTheSameSetAndCloseBringsMainBackAsItWas) {
   EXPECT_TRUE(call("capture-0", "capture_close").ok);
   EXPECT_TRUE(capture_windows().empty());
   EXPECT_FALSE(f.platform.window("main")->visible);
+}
+
+TEST_F(ScreenCaptureTest, OverlaysClosedBeforeTheirPicturesCameAreNotShownAgain) {
+  ASSERT_TRUE(call("main", "screen_capture_start").ok);
+  close_capture_windows(f.app);
+  run_jobs();
+  EXPECT_TRUE(capture_windows().empty());
+  // The next start builds a set of its own.
+  ASSERT_TRUE(call("main", "screen_capture_start").ok);
+  run_jobs();
+  EXPECT_EQ(capture_windows(), (std::vector<std::string>{"capture-0", "capture-1"}));
+  EXPECT_TRUE(f.platform.window("capture-0")->visible);
 }
 
 TEST_F(ScreenCaptureTest, WithoutMonitorsMainStaysAndNothingIsBuilt) {

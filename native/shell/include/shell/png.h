@@ -16,13 +16,21 @@ namespace shell {
 
 enum class PngFilter { None, Sub, Up, Average, Paeth, Adaptive };
 
+// zlib's match-finding strategies: Rle looks only one pixel back, Huffman never.
+enum class PngStrategy { Default, Filtered, Rle, HuffmanOnly };
+
 struct PngOptions {
   // Chosen by measurement (bench/run --only capture): of zlib levels 1-3 with each filter,
-  // level 1 with Up gave the least size x time on a 3840x2160 screen-like scene (3.3 MB in
-  // 0.46 s on a busy machine, against 2.9 MB in 0.87 s for level 3 with Paeth), and Up was the
-  // smallest filter at every level on a screenshot of the program.
+  // level 1 with Up gave the least size x time on a 3840x2160 screen-like scene (3.35 MB in
+  // 59 ms split across 8 threads, 170 ms on one, against 2.99 MB in 120 ms for level 3), and Up
+  // was the smallest filter at every level on a screenshot of the program. zlib's RLE strategy
+  // gave the same size no faster.
   int zlib_level = 1;
   PngFilter filter = PngFilter::Up;
+  PngStrategy strategy = PngStrategy::Default;
+  // How many threads share the deflate of a large picture (None, Sub and Up only: the others
+  // go through libpng on the calling thread). 0: one per processor, at most 8; 1: none.
+  int threads = 0;
 };
 
 inline constexpr std::string_view kPngDataUrlPrefix = "data:image/png;base64,";

@@ -123,7 +123,7 @@ public:
   // the window becomes full screen at the monitor's corner, with its physical size.
   bool cover_monitor(const std::string& label, const Monitor& monitor, Size logical) override;
   // Recorded as "backdrop <label> <width>x<height>".
-  bool set_backdrop(const std::string& label, Image picture) override;
+  bool set_backdrop(const std::string& label, const Image& picture) override;
   // Recorded as "input_grab <label>" and "input_release <label>".
   bool set_input_grab(const std::string& label, bool grab) override;
 

@@ -93,7 +93,7 @@ public:
 
   // Overlays
   bool cover_monitor(const std::string& label, const Monitor& monitor, Size logical) override;
-  bool set_backdrop(const std::string& label, Image picture) override;
+  bool set_backdrop(const std::string& label, const Image& picture) override;
   bool set_input_grab(const std::string& label, bool grab) override;
 
   // Input

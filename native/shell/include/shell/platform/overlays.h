@@ -19,7 +19,7 @@ public:
   virtual bool cover_monitor(const std::string& label, const Monitor& monitor, Size logical) = 0;
   // Draws `picture` (physical pixels) over the whole window beneath its web view; a page with
   // a transparent background then shows it wherever it paints nothing.
-  virtual bool set_backdrop(const std::string& label, Image picture) = 0;
+  virtual bool set_backdrop(const std::string& label, const Image& picture) = 0;
   // While the window is shown, the pointer and the keyboard stay with the application's
   // windows, so keys and clicks reach them whatever has the focus. With several such windows
   // shown, one of them holds the grab; hiding it passes the grab on.
