@@ -124,12 +124,18 @@ function noticesPages(): PluginOption {
 export default defineConfig({
   base: '/',
   plugins: [react(), noticesPages()],
+  resolve: {
+    // React 19 has the hook the shim stands in for (and the shim hands it over as it is).
+    alias: { 'use-sync-external-store/shim': 'react' },
+  },
   server: {
     port: 1420,
     strictPort: true,
   },
   build: {
     outDir: 'dist',
+    // The web process is WebKitGTK 2.40 or newer, a Safari 16.4 of its time: no syntax to lower.
+    target: 'es2022',
     emptyOutDir: true,
     // The shell serves every file itself; fonts and pictures stay separate files.
     assetsInlineLimit: 0,

@@ -1,8 +1,6 @@
 import { render, waitFor } from '@testing-library/react';
-import { createMemoryRouter } from 'react-router-dom';
 import { describe, expect, it } from 'vitest';
 import { App } from './App';
-import { routerFuture, routes } from './router';
 import { installShellMock, type ShellMock } from './shell/testing';
 
 /** Stands for a call that fails. */
@@ -45,8 +43,7 @@ function setUp({ stored, windowTheme = null, family, familyByCommand = false }: 
 }
 
 function mountPage() {
-  const router = createMemoryRouter(routes, { initialEntries: ['/setting'], future: routerFuture });
-  return render(<App router={router} />);
+  return render(<App path={'/setting'} />);
 }
 
 const calls = (shell: ShellMock, cmd: string) =>

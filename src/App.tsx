@@ -1,13 +1,14 @@
 import { useEffect } from 'react';
-import { RouterProvider, type RouterProviderProps } from 'react-router-dom';
 import { handOverTheme } from './platform/theme';
+import { PageRouter } from './router';
 
 interface AppProps {
-  router: RouterProviderProps['router'];
+  /** The page's path instead of the window's address (tests). */
+  path?: string;
 }
 
 /** The full-size container around the router; it hands the page's theme over once on mount. */
-export function App({ router }: AppProps) {
+export function App({ path }: AppProps) {
   useEffect(() => {
     // A failed hand-over leaves the windows as they were; the page itself is not affected.
     // The mark tells a watcher (the end-to-end tests) that this page's hand-over is behind it.
@@ -20,7 +21,7 @@ export function App({ router }: AppProps) {
 
   return (
     <div className="app">
-      <RouterProvider router={router} future={{ v7_startTransition: true }} />
+      <PageRouter path={path} />
     </div>
   );
 }

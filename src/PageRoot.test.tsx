@@ -1,9 +1,7 @@
 import { render, screen, waitFor } from '@testing-library/react';
-import { createMemoryRouter } from 'react-router-dom';
 import { describe, expect, it, vi } from 'vitest';
 import { PageRoot } from './PageRoot';
 import { createTexts } from './platform/i18n';
-import { routerFuture, routes } from './router';
 import { installShellMock, type ShellMock } from './shell/testing';
 
 /** Stands for a locale query that fails. */
@@ -32,8 +30,7 @@ function shellWith(locale: string | null | typeof FAIL, updateServerUp: boolean)
 }
 
 function mountAt(path: string) {
-  const router = createMemoryRouter(routes, { initialEntries: [path], future: routerFuture });
-  return render(<PageRoot texts={createTexts()} router={router} />);
+  return render(<PageRoot texts={createTexts()} path={path} />);
 }
 
 describe('page tree', () => {

@@ -1,6 +1,5 @@
 import type { i18n as TextLibrary } from 'i18next';
 import { I18nextProvider } from 'react-i18next';
-import type { RouterProviderProps } from 'react-router-dom';
 import { App } from './App';
 import { ThemeProvider } from './kit/ThemeProvider';
 import { NetworkProvider } from './platform/NetworkProvider';
@@ -9,18 +8,19 @@ import { ScrollContainer } from './platform/ScrollContainer';
 
 interface PageRootProps {
   texts: TextLibrary;
-  router: RouterProviderProps['router'];
+  /** The page's path instead of the window's address (tests). */
+  path?: string;
 }
 
 /** Everything around a page, outermost first. */
-export function PageRoot({ texts, router }: PageRootProps) {
+export function PageRoot({ texts, path }: PageRootProps) {
   return (
     <ScrollContainer>
       <RootProvider i18n={texts}>
         <ThemeProvider theme="blue">
           <I18nextProvider i18n={texts}>
             <NetworkProvider>
-              <App router={router} />
+              <App path={path} />
             </NetworkProvider>
           </I18nextProvider>
         </ThemeProvider>

@@ -7,7 +7,6 @@ import { createRoot } from 'react-dom/client';
 import { PageRoot } from './PageRoot';
 import { initErrorReporter } from './platform/errorReporter';
 import { createTexts } from './platform/i18n';
-import { createRouter } from './router';
 import './styles.css';
 
 const container = document.getElementById('root');
@@ -17,10 +16,9 @@ if (!container) {
 
 const texts = createTexts();
 initErrorReporter();
-const router = createRouter();
 
 createRoot(container).render(
   <StrictMode>
-    <PageRoot texts={texts} router={router} />
+    <PageRoot texts={texts} />
   </StrictMode>,
 );

@@ -1,8 +1,7 @@
 import { render, screen } from '@testing-library/react';
-import { createMemoryRouter } from 'react-router-dom';
 import { describe, expect, it, vi } from 'vitest';
 import { App } from './App';
-import { PAGES, routerFuture, routes } from './router';
+import { PAGES } from './router';
 
 // The paths the windows load and the page each one shows.
 const EXPECTED: [path: string, page: string][] = [
@@ -25,8 +24,7 @@ const EXPECTED: [path: string, page: string][] = [
 ];
 
 function renderAt(path: string) {
-  const router = createMemoryRouter(routes, { initialEntries: [path], future: routerFuture });
-  return render(<App router={router} />);
+  return render(<App path={path} />);
 }
 
 function renderedPages(container: HTMLElement) {

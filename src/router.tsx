@@ -1,5 +1,5 @@
-import type { ComponentType } from 'react';
-import { createBrowserRouter, type RouteObject } from 'react-router-dom';
+import { Component, type ComponentType, type ErrorInfo, type ReactNode } from 'react';
+import { BrowserRouter, MemoryRouter, useRoutes, type RouteObject } from 'react-router-dom';
 import { Account } from './pages/Account/Account';
 import { AutoStartAlert } from './pages/AutoStartAlert/AutoStartAlert';
 import { Capture } from './pages/Capture/Capture';
@@ -62,20 +62,76 @@ const BUILT: Partial<Record<(typeof PAGES)[number]['page'], ComponentType>> = {
   MicrophoneAuth,
 };
 
-export const routes: RouteObject[] = PAGES.map(({ path, page }) => {
-  const Page = BUILT[page];
-  return { path, element: Page ? <Page /> : <PageFrame name={page} /> };
-});
+/**
+ * What a path outside the table, or a page that failed to render, shows: the message the
+ * router's data router printed in a production build, kept as it was.
+ */
+function RouteFailure({ message, stack }: { message: string; stack?: string }) {
+  return (
+    <>
+      <h2>Unexpected Application Error!</h2>
+      <h3 style={{ fontStyle: 'italic' }}>{message}</h3>
+      {stack ? (
+        <pre style={{ padding: '0.5rem', backgroundColor: 'rgba(200,200,200, 0.5)' }}>{stack}</pre>
+      ) : null}
+    </>
+  );
+}
+
+/** Keeps a page's render error inside the page, as the data router's own boundary did. */
+class RouteBoundary extends Component<{ children: ReactNode }, { error?: unknown }> {
+  override state: { error?: unknown } = {};
+
+  static getDerivedStateFromError(error: unknown) {
+    return { error };
+  }
+
+  override componentDidCatch(error: unknown, info: ErrorInfo) {
+    console.error('A page failed to render', error, info);
+  }
+
+  override render() {
+    const { error } = this.state;
+    if (error === undefined) {
+      return this.props.children;
+    }
+    // `Error` here is the error page; the built-in is the global one.
+    return error instanceof globalThis.Error ? (
+      <RouteFailure message={error.message} stack={error.stack} />
+    ) : (
+      <RouteFailure message={JSON.stringify(error)} />
+    );
+  }
+}
+
+export const routes: RouteObject[] = [
+  ...PAGES.map(({ path, page }) => {
+    const Page = BUILT[page];
+    return { path, element: Page ? <Page /> : <PageFrame name={page} /> };
+  }),
+  { path: '*', element: <RouteFailure message="404 Not Found" /> },
+];
 
 /** Opt into the next major's behaviour now, so upgrading changes nothing and the router stays quiet. */
-export const routerFuture = {
-  v7_fetcherPersist: true,
-  v7_normalizeFormMethod: true,
-  v7_partialHydration: true,
-  v7_relativeSplatPath: true,
-  v7_skipActionErrorRevalidation: true,
-} as const;
+export const routerFuture = { v7_relativeSplatPath: true, v7_startTransition: true } as const;
 
-export function createRouter() {
-  return createBrowserRouter(routes, { future: routerFuture });
+function PageRoutes() {
+  return <RouteBoundary>{useRoutes(routes)}</RouteBoundary>;
+}
+
+/**
+ * The page the address picks. The plain router with a route table, not the data router: the
+ * pages load no data through it, and it weighed a sixteenth of the script module.
+ * `path` replaces the window's address (tests).
+ */
+export function PageRouter({ path }: { path?: string }) {
+  return path === undefined ? (
+    <BrowserRouter future={routerFuture}>
+      <PageRoutes />
+    </BrowserRouter>
+  ) : (
+    <MemoryRouter initialEntries={[path]} future={routerFuture}>
+      <PageRoutes />
+    </MemoryRouter>
+  );
 }

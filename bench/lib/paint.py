@@ -29,6 +29,73 @@ return '<!doctype html>\\n' + root.outerHTML;
 """
 
 
+# In a hidden declared window, before it is asked to show: notes on the wall clock when two
+# animation frames have run after the page turned visible, so it has been drawn on screen.
+AWAIT_SHOW = """
+if (document.visibilityState === 'visible') return 'visible while hidden';
+window.__benchShownAt = null;
+document.addEventListener('visibilitychange', () => requestAnimationFrame(() => requestAnimationFrame(() => {
+  window.__benchShownAt = Date.now();
+})), {once: true});
+return 'hidden';
+"""
+
+# In the window that asks: the wall clock just before the command that shows the other one.
+ASK_SHOW = """
+const done = arguments[arguments.length - 1];
+const t0 = Date.now();
+window.__SHELL__.invoke(arguments[0], arguments[1]).then(() => done({t0}), (e) => done({error: String(e)}));
+"""
+
+# A declared window's page, loaded and drawn into its root, with the command channel.
+PAGE_READY = """
+const s = window.__SHELL__;
+const label = s && s.metadata && s.metadata.currentWindow && s.metadata.currentWindow.label;
+const root = document.getElementById('root');
+return document.readyState === 'complete' && root && root.childElementCount > 0 ? label : null;
+"""
+
+
+def first_shows(session: "measure.Session", shows: dict[str, tuple[str, dict]], asker: str = "welcome",
+                timeout: float = 60) -> dict:
+    """Milliseconds from the command that shows each hidden window (asked from `asker`) to its
+    page being drawn; each window once, in order, after its page has loaded (the program loads
+    them all at start)."""
+    driver, found = session.driver, {}
+    wanted = {asker, *shows}
+    deadline = time.monotonic() + timeout
+    while wanted - set(found):
+        for h in driver.window_handles:
+            if h in found.values():
+                continue
+            driver.switch_to.window(h)
+            label = driver.execute_script(PAGE_READY)
+            if label in wanted:
+                found[label] = h
+        if wanted - set(found):
+            if time.monotonic() > deadline:
+                raise measure.Failure(f"no loaded page for {', '.join(sorted(wanted - set(found)))}")
+            time.sleep(0.2)
+    result = {}
+    for label, (command, args) in shows.items():
+        driver.switch_to.window(found[label])
+        state = driver.execute_script(AWAIT_SHOW)
+        if state != "hidden":
+            raise measure.Failure(f"{label}: {state}")
+        driver.switch_to.window(found[asker])
+        asked = driver.execute_async_script(ASK_SHOW, command, args)
+        if "error" in asked:
+            raise measure.Failure(f"{command}: {asked['error']}")
+        driver.switch_to.window(found[label])
+        end = time.monotonic() + 10
+        while (shown := driver.execute_script("return window.__benchShownAt;")) is None:
+            if time.monotonic() > end:
+                raise measure.Failure(f"{label}: not drawn within 10 s of {command}")
+            time.sleep(0.02)
+        result[label] = shown - asked["t0"]
+    return result
+
+
 class Watch:
     """mapwatch for one title, started before the program so it sees the window's creation."""
 
@@ -57,10 +124,11 @@ class Watch:
 
 def first_paint(desktop: Desktop, argv: list[str], home: Path, name: str, browser_name: str, page_check: str,
                 title_regex: str, mapwatch: Path, snapshot_after: float | None = None,
-                timeout: float = 60) -> dict:
+                shows: dict | None = None, timeout: float = 60) -> dict:
     """One start under WebDriver: when the titled window was created and seen, and the paint
     timing of the page that `page_check` picks. With snapshot_after, also the page's markup
-    that many seconds after its first paint."""
+    that many seconds after its first paint. With shows, also the first show of those hidden
+    windows (first_shows)."""
     watch = Watch(desktop, home, title_regex, mapwatch, timeout)
     session = None
     try:
@@ -76,6 +144,8 @@ def first_paint(desktop: Desktop, argv: list[str], home: Path, name: str, browse
         if snapshot_after is not None:
             time.sleep(snapshot_after)
             result["snapshot"] = session.driver.execute_script(SNAPSHOT)
+        if shows:
+            result["first_show_ms"] = first_shows(session, shows)
         return result
     finally:
         if session:

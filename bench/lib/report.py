@@ -56,6 +56,9 @@ def summarise(raw: dict) -> dict:
                          for k, v in raw["paint"].items()}
         s["ratios"]["paint"] = (s["paint_ms"]["program"]["window_to_fcp"]
                                 / s["paint_ms"]["bare_static"]["window_to_fcp"])
+        shows = [r["first_show_ms"] for r in raw["paint"]["program"] if "first_show_ms" in r]
+        if shows:
+            s["first_show_ms"] = {label: median([r[label] for r in shows]) for label in shows[0]}
     return s
 
 
@@ -109,6 +112,12 @@ def table(s: dict, cfg: dict) -> str:
                          ratio(P["program"][key], P["bare_static"][key])))
             rows.append(("", "", f"{P['bare_react'][key]:.0f} ms  bare, minimal React page",
                          ratio(P["program"][key], P["bare_react"][key])))
+    if "first_show_ms" in s:
+        # No floor: a bare view shows what it has; the goal is a bound (150 ms) for a window loaded on
+        # its first show, and these windows load at start, so this is what the user waits today.
+        for n, (label, ms) in enumerate(s["first_show_ms"].items()):
+            title = f"first show of a hidden window -> drawn (median of {cfg['runs']})" if n == 0 else ""
+            rows.append((title, f"{ms:.0f} ms", f"{label}, goal at most 150 ms", ratio(ms, 150)))
     if "sizes" in s:
         S = s["sizes"]
         for kind, label in (("script", "page script modules (assets/*.js)"), ("style", "page stylesheets (assets/*.css)")):
@@ -203,6 +212,11 @@ def raw_text(raw: dict) -> str:
         out.append(f"  {key}: " + ", ".join(
             f"{r['window_to_fcp_ms']:.0f} ({r['fcp_ms']:.0f}; {_ms(r['dom_content_loaded_ms'])}, {_ms(r['load_ms'])})"
             for r in v) + f"  at {v[-1]['url']}")
+    shows = [r["first_show_ms"] for r in raw.get("paint", {}).get("program", []) if "first_show_ms" in r]
+    if shows:
+        out.append("first show of a hidden window, ms from the show command to two frames drawn, each run:")
+        for label in shows[0]:
+            out.append(f"  {label}: " + ", ".join(f"{r[label]:.0f}" for r in shows))
     if raw.get("sizes"):
         out.append(files_text(raw["sizes"]))
     if raw.get("capture"):

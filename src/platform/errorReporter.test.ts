@@ -98,6 +98,21 @@ describe('page error reporter', () => {
     expect(posted).toHaveLength(before);
   });
 
+  it('reports an uncaught error with its cause, without being asked', async () => {
+    const shell = installShellMock();
+    const posted = nativeHttp(shell, () => ({ status: 200 }));
+    initErrorReporter();
+    const error = new Error('uncaught', { cause: new Error('underneath') });
+    // What the browser calls for an error nothing caught.
+    globalThis.onerror?.(error.message, 'https://page.test/main.js', 1, 1, error);
+    await Sentry.flush(2000);
+
+    const [event] = events(posted);
+    const values = (event.payload.exception as { values: { value: string }[] }).values;
+    expect(values.map((v) => v.value)).toEqual(['underneath', 'uncaught']);
+    expect(event.payload).toMatchObject({ tags: { isApp: 'true' }, release: 'zarevo-plus@1.10.0' });
+  });
+
   it('drops a report it cannot send, and tries the next one again', async () => {
     const shell = installShellMock();
     shell.fail('get_update_server', 'no update server');

@@ -1,4 +1,16 @@
-import { createTransport, init, makeFetchTransport as webFetchTransport } from '@sentry/browser';
+import {
+  BrowserClient,
+  createTransport,
+  dedupeIntegration,
+  defaultStackParser,
+  eventFiltersIntegration,
+  getCurrentScope,
+  globalHandlersIntegration,
+  httpContextIntegration,
+  linkedErrorsIntegration,
+  browserSessionIntegration,
+  makeFetchTransport as webFetchTransport,
+} from '@sentry/browser';
 import { packageJson } from '../constants';
 import { nativeFetch } from './http';
 import { updateServer } from './native';
@@ -47,15 +59,32 @@ export function makeFetchTransport(options: TransportOptions) {
   return createTransport(options, request);
 }
 
-/** Starts the page's error reporter with its default capture of uncaught errors. */
+/**
+ * Starts the page's error reporter: uncaught errors and rejections, their causes, a session
+ * per page load. A client of its own with only these integrations instead of the full set
+ * (breadcrumbs, wrapped timers and listeners, …): they weighed a seventh of the script
+ * module and patched the page's globals before its first paint.
+ */
 export function initErrorReporter(): void {
-  init({
+  const scope = getCurrentScope();
+  scope.update({ tags: { isApp: 'true' } });
+  const client = new BrowserClient({
     dsn: CLIENT_KEY,
     tunnel: REPORT_PATH,
     transport: makeFetchTransport,
+    stackParser: defaultStackParser,
     environment: 'real',
     release: RELEASE,
     tracesSampleRate: 0.05,
-    initialScope: { tags: { isApp: 'true' } },
+    integrations: [
+      eventFiltersIntegration(),
+      globalHandlersIntegration(),
+      linkedErrorsIntegration(),
+      dedupeIntegration(),
+      httpContextIntegration(),
+      browserSessionIntegration(),
+    ],
   });
+  scope.setClient(client);
+  client.init();
 }

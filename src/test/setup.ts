@@ -5,7 +5,7 @@ import { uninstallShellMock } from '../shell/testing';
 
 // The animation player draws through canvas and SVG APIs jsdom lacks, already when it loads;
 // pages that show a spinner get a player that plays nothing (the widget's own test mocks it too).
-vi.mock('lottie-web/build/player/lottie_light', () => ({
+vi.mock('../widgets/lottiePlayer', () => ({
   default: { loadAnimation: () => ({ destroy: () => {} }) },
 }));
 

@@ -7,7 +7,7 @@ const player = vi.hoisted(() => ({ loadAnimation: vi.fn(), destroy: vi.fn() }));
 
 // The real player draws into SVG through browser APIs jsdom lacks; what matters here is
 // how the widget drives it.
-vi.mock('lottie-web/build/player/lottie_light', () => ({
+vi.mock('./lottiePlayer', () => ({
   default: { loadAnimation: player.loadAnimation },
 }));
 

@@ -1,6 +1,6 @@
-import lottie from 'lottie-web/build/player/lottie_light';
 import { useEffect, useRef, type ReactNode } from 'react';
 import { ANIMATIONS } from './animations';
+import lottie from './lottiePlayer';
 
 export interface SpinnerProps {
   variant?: keyof typeof ANIMATIONS;

@@ -133,6 +133,10 @@ def test_screenshots_of_the_welcome_carousel(program_path, standins, launch, des
     wait_until(lambda: (f := _footer(app)) and f["kind"] == "waiting", 15, "the waiting footer")
     slides = app.run_js("welcome", "return [...document.querySelectorAll('.welcome-slide h3')].map((h) => h.textContent)")
     assert len(slides) == 5
+    # The waiting button's animation is drawn, and moves.
+    frame = "const s = document.querySelector('[data-footer] .zw-spinner__animation svg'); return s && s.innerHTML;"
+    first = wait_until(lambda: (f := app.run_js("welcome", frame)) and "<path" in f and f, 10, "the spinner drawn")
+    wait_until(lambda: app.run_js("welcome", frame) != first, 5, "the spinner to move")
     painted(app, "welcome")
     app.screenshot(f"welcome-{theme}")
 
