@@ -1,4 +1,4 @@
-import { useCallback, useEffect, useRef, useState, type CSSProperties } from 'react';
+import { memo, useCallback, useEffect, useMemo, useRef, useState, type CSSProperties } from 'react';
 import { useTranslation } from 'react-i18next';
 import { APP_STORAGE } from '../../constants';
 import { Button, IconButton, Switch, Tooltip } from '../../kit';
@@ -42,6 +42,7 @@ import {
   withMessage,
   type InitData,
   type MessageKind,
+  type RecognizedSegment,
   type SessionState,
 } from './session';
 import { Slider } from './Slider';
@@ -100,6 +101,58 @@ function useTransparentWindow() {
     root.classList.add('transparent-window');
     return () => root.classList.remove('transparent-window');
   }, []);
+}
+
+/** One line of the list; a line that did not change is not rendered again. */
+const SubtitleLine = memo(function SubtitleLine({
+  item,
+  viewType,
+  marker,
+  last,
+}: {
+  item: RecognizedSegment;
+  viewType: string;
+  marker: string;
+  last: boolean;
+}) {
+  return (
+    <li className={last ? 'subtitle-item last' : 'subtitle-item'}>
+      {viewType === 'all' && (
+        <p className="source-line">
+          {item.recognized}
+          {marker}
+        </p>
+      )}
+      <p className="translation-line">
+        {item.translated}
+        {marker}
+      </p>
+    </li>
+  );
+});
+
+function SubtitleLines({
+  subtitles,
+  viewType,
+  translating,
+}: {
+  subtitles: readonly RecognizedSegment[];
+  viewType: string;
+  translating: boolean;
+}) {
+  return (
+    <ul className="subtitle-lines">
+      {subtitles.map((item, i) => (
+        <SubtitleLine
+          key={i}
+          item={item}
+          viewType={viewType}
+          marker={translating && !item.isSegmented ? '...' : ''}
+          last={i === subtitles.length - 1}
+        />
+      ))}
+    </ul>
+  );
 }
 
 export function RealtimeTranslator() {
@@ -208,7 +261,8 @@ export function RealtimeTranslator() {
     RT_EVENT.DISPLAY_TIME,
     (data) => {
       const text = asText(data?.displayTime);
-      if (text !== undefined) setState((s) => ({ ...s, elapsed: text }));
+      // The site sends the same time several times a second: an unchanged text renders nothing.
+      if (text !== undefined) setState((s) => (s.elapsed === text ? s : { ...s, elapsed: text }));
     },
     fromSiteInMain,
   );
@@ -314,6 +368,18 @@ export function RealtimeTranslator() {
   }
 
   const { status, controlsShown, subtitles, message } = state;
+  // Audio levels and the clock change the state many times a second; the lines render again
+  // only when they, the view type or the status change.
+  const lines = useMemo(
+    () => (
+      <SubtitleLines
+        subtitles={subtitles}
+        viewType={viewType}
+        translating={status === 'translating'}
+      />
+    ),
+    [subtitles, viewType, status],
+  );
   const live = isTranslating(status);
   const shownMessage = message && MESSAGES[message.kind];
   const rootStyle = {
@@ -400,26 +466,7 @@ export function RealtimeTranslator() {
                 </p>
               ) : (
                 <div ref={list} className={`subtitle-list text-size-${textSize}`}>
-                  <ul className="subtitle-lines">
-                    {subtitles.map((item, i) => {
-                      const marker = status === 'translating' && !item.isSegmented ? '...' : '';
-                      const last = i === subtitles.length - 1;
-                      return (
-                        <li key={i} className={last ? 'subtitle-item last' : 'subtitle-item'}>
-                          {viewType === 'all' && (
-                            <p className="source-line">
-                              {item.recognized}
-                              {marker}
-                            </p>
-                          )}
-                          <p className="translation-line">
-                            {item.translated}
-                            {marker}
-                          </p>
-                        </li>
-                      );
-                    })}
-                  </ul>
+                  {lines}
                 </div>
               )}
               {shownMessage && message && (
