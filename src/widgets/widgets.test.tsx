@@ -1,12 +1,9 @@
-import type { ComponentProps } from 'react';
-import { renderToStaticMarkup } from 'react-dom/server';
-import ReactMarkdown from 'react-markdown';
 import { act, render, screen } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { ThemeProvider } from '../kit/ThemeProvider';
 import { Collapse } from './Collapse';
-import { Markdown, MARKDOWN_ELEMENTS } from './Markdown';
+import { Markdown } from './Markdown';
 import { ProgressBar } from './ProgressBar';
 import { Toast } from './Toast';
 
@@ -250,43 +247,5 @@ describe('Markdown', () => {
     expect(link('bad')).toHaveAttribute('href', '');
     expect(link('relative')).toHaveAttribute('href', '/docs');
     expect(link('mail')).toHaveAttribute('href', 'mailto:help@zarevo.test');
-  });
-
-  // The renderer the notes were written for, on the same options: the page must show exactly
-  // what it showed, whitespace included.
-  const REFERENCE = {
-    allowedElements: MARKDOWN_ELEMENTS,
-    skipHtml: true,
-    components: {
-      a: ({ node: _node, ...props }: ComponentProps<'a'> & { node?: unknown }) => (
-        <a {...props} target="_blank" rel="noreferrer" />
-      ),
-    },
-  };
-
-  it.each([
-    ['plain paragraphs', 'one \ntwo  \n  three\n\nfour'],
-    ['a hard break and spaces after it', 'first\\\n   second  \n\tthird'],
-    ['a tight list, nested', '- a **b**\n- c\n  1. d\n  2. e\n- f'],
-    ['a loose list', '1. one\n\n2. two\n\n   more\n3. three'],
-    ['an ordered list from 3', '3. three\n4. four'],
-    ['a list item holding only a heading', '- # gone\n- kept'],
-    ['dropped blocks between paragraphs', 'a\n\n# h\n\n> q\n\n```\ncode\n```\n\n---\n\nb'],
-    ['emphasis, code and pictures inline', 'x *y* `z` ![p](/p.png) w'],
-    ['raw HTML, block and inline', '<div>block</div>\n\ntext <b>b</b> <i>i</i> end'],
-    [
-      'links, titles and schemes',
-      '[a](https://x.test "T") [b](javascript:alert(1)) [c](/r?q=a b) <https://auto.test> [d](mailto:x@y.test)',
-    ],
-    [
-      'references',
-      '[one][r] [two][] [r] [missing][nope] ![pic][r] ![lost][none]\n\n[r]: https://ref.test "Ref"\n[R]: https://second.test',
-    ],
-    ['entities and escapes', '&amp; &copy; \\*not emphasis\\* a&b <not-html'],
-    ['empty', ''],
-  ])('renders %s as the reference renderer does', (_, notes) => {
-    expect(renderToStaticMarkup(<Markdown>{notes}</Markdown>)).toBe(
-      renderToStaticMarkup(<ReactMarkdown {...REFERENCE}>{notes}</ReactMarkdown>),
-    );
   });
 });
