@@ -157,6 +157,7 @@ std::string webext_dir() {
 
 struct Options {
   bool automation = false;
+  bool mock_capture = false;      // made-up capture devices without a WebDriver session
   std::vector<std::string> args;  // the desktop hands a link to open as an argument
 };
 
@@ -165,6 +166,8 @@ Options parse_options(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--automation") == 0) {
       options.automation = true;
+    } else if (std::strcmp(argv[i], "--mock-capture-devices") == 0) {
+      options.mock_capture = true;
     } else {
       options.args.emplace_back(argv[i]);
     }
@@ -175,6 +178,10 @@ Options parse_options(int argc, char** argv) {
 // A program that anyone may drive over WebDriver is a test build's only.
 constexpr const char* kAutomationRefused =
     "--automation is honoured only by a test build (ZAREVO_AUTOMATION); this build refuses it";
+
+// Made-up devices would hide the real microphone from the user: test builds only.
+constexpr const char* kMockCaptureRefused =
+    "--mock-capture-devices is honoured only by a test build (ZAREVO_AUTOMATION); this build refuses it";
 
 void print_line(const char* label, const std::string& value) {
   std::printf("=> %s: %s\n", label, value.c_str());
@@ -329,6 +336,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s: %s\n", zarevo::kProductName, kAutomationRefused);
     return 2;
   }
+  if (options.mock_capture && !zarevo::build::kAutomation) {
+    std::fprintf(stderr, "%s: %s\n", zarevo::kProductName, kMockCaptureRefused);
+    return 2;
+  }
   const StartRole role = hand_over_to_running_copy(argc, argv);
   if (role.handed) return role.code;
   zarevo::load_dotenv();
@@ -373,8 +384,9 @@ int main(int argc, char** argv) {
   platform_options.version = zarevo::kVersion;
   platform_options.app_id = zarevo::kIdentifier;
   platform_options.runtime_dir = role.private_folder;
-  // WebDriver runs only in test builds; there the site captures from made-up devices.
-  platform_options.mock_capture_devices = options.automation;
+  // WebDriver runs only in test builds; there the site captures from made-up devices. Without
+  // WebDriver a test build asks for them by name, so that the site's question is really asked.
+  platform_options.mock_capture_devices = options.automation || options.mock_capture;
   platform_options.icons.assign(window_icon_files.begin(), window_icon_files.end());
   shell::GtkPlatform platform(platform_options);
 

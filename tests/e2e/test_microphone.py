@@ -3,7 +3,7 @@ follows the choice the program keeps on disk, across restarts, until the site re
 origins are never told granted.
 
 Under WebDriver WebKit grants getUserMedia by itself in every view the driver controls, so the
-question and the request's answer are tested on the recording platform (native/tests). And a
+question and the request's answer are tested without it (test_microphone_question.py). And a
 page is never told "denied" for its microphone: WebKit reads a denial out as "prompt"."""
 
 from __future__ import annotations

@@ -217,11 +217,51 @@ WEBSITE_SCRIPT = """<script>
 </script>"""
 
 
+# The site asking for the microphone: it signs in, waits until main is on screen, then takes
+# the steps it is given ("ask": getUserMedia for audio, "reset": reset_microphone_permission),
+# posting each outcome to /microphone/report.
+MICROPHONE_SCRIPT = """<script>
+(function () {
+  var shell = window.__SHELL__;
+  var steps = %s;
+  function report(step, result) {
+    return fetch('/microphone/report', {method: 'POST', body: JSON.stringify({step: step, result: result})});
+  }
+  function ask() {
+    return navigator.mediaDevices.getUserMedia({audio: true}).then(function (stream) {
+      var live = stream.getAudioTracks().length;
+      stream.getTracks().forEach(function (t) { t.stop(); });
+      return live ? 'granted' : 'no track';
+    }, function (e) { return e.name; });
+  }
+  function reset() {
+    return shell.invoke('reset_microphone_permission', {}).then(function () { return 'reset'; },
+                                                               function (e) { return 'err:' + e; });
+  }
+  function run(i) {
+    if (i >= steps.length) return;
+    (steps[i] === 'reset' ? reset() : ask()).then(function (result) {
+      return report(steps[i], result);
+    }).then(function () { run(i + 1); });
+  }
+  function start() {
+    if (document.visibilityState !== 'visible') return;
+    document.removeEventListener('visibilitychange', start);
+    run(0);
+  }
+  if (!shell) { report('start', 'no window.__SHELL__'); return; }
+  shell.event.emit('onLoginChanged', {isLogin: true});
+  document.addEventListener('visibilitychange', start);
+  start();
+})();
+</script>"""
+
+
 class SiteStandIn(PageStandIn):
     """The hosted translator site: "/" and any other path show their path, "/login?url=" leads
     on to its target, "/mini" shows its query, "/frame-test" embeds a page of `frame_origin`
     (or, with ?frame=same, of the site itself); "/no-content", "/download" and "/slow" are
-    addresses a navigation stays pending on."""
+    addresses a navigation stays pending on; "/microphone" takes `microphone_steps`."""
 
     name = "site"
 
@@ -251,6 +291,11 @@ class SiteStandIn(PageStandIn):
         self.route("GET", "/website", self.website)
         self.route("GET", "/session.js", lambda r: Response(200, SESSION_SCRIPT, "text/javascript; charset=utf-8"))
         self.route("POST", "/session/report", lambda r: Response.empty())
+        # The steps "/microphone" takes, in order.
+        self.microphone_steps: list[str] = ["ask"]
+        self.route("GET", "/microphone", lambda r: path_page(
+            "Stand-in microphone", r, MICROPHONE_SCRIPT % json.dumps(self.microphone_steps)))
+        self.route("POST", "/microphone/report", lambda r: Response.empty())
 
     # The site's pages carry a back button, which the program hides on a fresh sign-in page.
     BACK = "<button data-area='Back'>Back</button>"
