@@ -142,6 +142,7 @@ void free_call(PendingCall* call) {
 }
 
 void remember_refusal(const PendingCall& call, const char* reply) {
+  if (!webkit_web_extension_get_page(g_extension, call.page_id)) return;  // gone, and its entry with it
   auto& refused = g_refused[call.page_id];
   for (const auto& r : refused) {
     if (r.main_frame == call.main_frame && r.origin == call.origin && r.url == call.url) return;
