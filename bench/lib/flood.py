@@ -136,6 +136,6 @@ def raw_text(raw: dict) -> str:
     lines = [f"flood ({', '.join(raw['kinds'])}): {raw['rounds']} rounds of {raw['calls']} sequential welcome calls each way; "
              f"max under the flood {max(raw['flooded_ms']):.2f} ms, without {max(raw['quiet_ms']):.2f} ms"]
     for i, f in enumerate(raw["floods"], 1):
-        lines.append(f"  round {i}: {f['answered_per_s']:.0f} flooded calls refused/s by the program, "
+        lines.append(f"  round {i}: {f['answered_per_s']:.0f} flooded calls refused/s as granted nothing, "
                      f"{f['over_cap_per_s']:.0f}/s over the cap refused in the page, over {f['seconds']:g} s")
     return "\n".join(lines)

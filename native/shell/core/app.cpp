@@ -362,14 +362,21 @@ void App::dispatch(const Caller& from, std::string_view message, Responder respo
   Caller caller = identify(from);
   // Who may call is decided before the message is read: a page that may call nothing (a
   // foreign page, a frame) costs no more than its refusal, whatever it sends.
+  // The grants are fixed for the program's life; only whether app commands are open can
+  // change (as commands are added), so a refusal that depends on it is not for good.
+  auto refusal = [&](std::string text, bool for_good) {
+    Reply reply = Reply::error(std::move(text));
+    reply.whole_document = for_good;
+    respond(std::move(reply));
+  };
   if (!caller.main_frame) {
-    respond(Reply::error("Commands are not allowed from a frame inside the page"));
+    refusal("Commands are not allowed from a frame inside the page", true);
     return;
   }
   const bool open_app_commands = !access_.check_app_commands && !commands_.names.empty();
   if (!open_app_commands &&
       !may_call_anything(access_, {{}, caller.window, caller.webview, caller.local, caller.url})) {
-    respond(Reply::error("Commands are not allowed by ACL from this page"));
+    refusal("Commands are not allowed by ACL from this page", access_.check_app_commands);
     return;
   }
   if (message.size() > options_.max_message_bytes) {

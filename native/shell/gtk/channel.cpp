@@ -21,7 +21,8 @@ gboolean on_user_message(WebKitWebView*, WebKitUserMessage* message, NativeWindo
   GVariant* params = webkit_user_message_get_parameters(message);
   auto reply = [message](const Reply& r) {
     const std::string body = r.value.dump(-1, ' ', false, Json::error_handler_t::replace);
-    webkit_user_message_send_reply(message, webkit_user_message_new(kReply, g_variant_new("(bs)", r.ok, body.c_str())));
+    webkit_user_message_send_reply(
+        message, webkit_user_message_new(kReply, g_variant_new("(bsb)", r.ok, body.c_str(), r.whole_document)));
     g_object_unref(message);
   };
   g_object_ref(message);

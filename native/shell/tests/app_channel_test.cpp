@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <list>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -138,9 +139,35 @@ TEST_F(AppChannelTest, ACallerThatMayCallNothingIsRefusedBeforeItsMessageIsRead)
       const Reply reply = send(message, c.url, c.main_frame);
       EXPECT_FALSE(reply.ok) << c.name;
       EXPECT_EQ(text_of(reply), c.says) << c.name;
+      // The web process answers such a document's later calls itself.
+      EXPECT_TRUE(reply.whole_document) << c.name;
     }
   }
   EXPECT_EQ(runs, 0);
+}
+
+TEST_F(AppChannelTest, RefusalsThatHangOnTheMessageOrTheMomentAreNotForGood) {
+  AccessTable open = table();
+  open.check_app_commands = false;
+  FakePlatform other;
+  App unchecked(config(), other, open, AppOptions{});
+  unchecked.run();
+  struct Case {
+    const char* name;
+    std::optional<Reply> reply;
+  };
+  const std::vector<Case> cases = {
+      {"malformed", platform.send("start", "{nope", kLocal, true)},
+      {"unknown command", platform.send("start", R"({"cmd":"nope"})", kLocal, true)},
+      {"too large", platform.send("start", hello_with('"' + std::string(65u << 20, 'x') + '"'), kLocal, true)},
+      // With app commands unchecked, whether a page may call depends on what is registered.
+      {"foreign page, app commands unchecked", other.send("start", hello_with("{}"), "https://evil.example/", true)},
+  };
+  for (const auto& c : cases) {
+    ASSERT_TRUE(c.reply) << c.name;
+    EXPECT_FALSE(c.reply->ok) << c.name;
+    EXPECT_FALSE(c.reply->whole_document) << c.name << ": " << text_of(*c.reply);
+  }
 }
 
 class AppChannelCapTest : public AppChannelTest {
@@ -155,6 +182,7 @@ TEST_F(AppChannelCapTest, CallsInFlightPerViewAreCapped) {
   const Reply refused = send(hello_with("{}"));
   EXPECT_FALSE(refused.ok);
   EXPECT_EQ(text_of(refused), "too many calls are waiting for an answer");
+  EXPECT_FALSE(refused.whole_document);
   EXPECT_EQ(runs, 2);
 
   held.front().resolve("late");

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <list>
 #include <map>
 #include <string>
 #include <utility>
@@ -33,6 +34,17 @@ struct PendingCall {
   JSCContext* context;
   guint64 page_id;
   gsize bytes;
+  bool main_frame;
+  std::string origin, url;  // of the calling document
+  std::string refusal;      // the answer already known, given here instead of asking
+};
+
+// What the application refused for good: the page's calls from a frame of that kind, by a
+// document of that origin and address. Later such calls get the same answer from here, so a
+// page granted nothing cannot keep the application busy and delay every other page's calls.
+struct Refused {
+  bool main_frame;
+  std::string origin, url, reply;
 };
 
 struct InFlight {
@@ -41,8 +53,12 @@ struct InFlight {
 };
 
 WebKitWebExtension* g_extension = nullptr;
-WebKitScriptWorld* g_own_world = nullptr;  // where the caller's origin is read
-std::map<guint64, InFlight> g_in_flight;   // by page
+WebKitScriptWorld* g_own_world = nullptr;         // where the caller's origin is read
+std::map<guint64, InFlight> g_in_flight;          // by page
+std::map<guint64, std::list<Refused>> g_refused;  // by page
+// Per page, the latest; a page that goes on changing its address is only asked again.
+constexpr std::size_t kMaxRefusedPerPage = 16;
+constexpr const char* kPageRefusals = "shell-refusals";
 
 // User agents WebKit's settings refuse (a comma in a product token, say): the UI process sets
 // a near form and hands us the exact text, which requests and scripts get instead.
@@ -62,6 +78,11 @@ gboolean on_send_request(WebKitWebPage* page, WebKitURIRequest* request, WebKitU
 }
 
 void on_page_created(WebKitWebExtension*, WebKitWebPage* page, gpointer) {
+  // Its refusals go with it.
+  g_object_set_data_full(G_OBJECT(page), kPageRefusals, new guint64(webkit_web_page_get_id(page)), [](gpointer id) {
+    g_refused.erase(*static_cast<guint64*>(id));
+    delete static_cast<guint64*>(id);
+  });
   if (!g_user_agents.empty()) g_signal_connect(page, "send-request", G_CALLBACK(on_send_request), nullptr);
 }
 
@@ -107,21 +128,62 @@ std::string json_text(const char* text) {
   return out + "\"";
 }
 
-void on_reply(GObject* source, GAsyncResult* result, gpointer data) {
-  auto* call = static_cast<PendingCall*>(data);
-  // Before the page hears the answer, which may well send the next call.
+void settle(PendingCall* call) {
   if (auto it = g_in_flight.find(call->page_id); it != g_in_flight.end()) {
     it->second.bytes -= call->bytes;
     if (--it->second.calls == 0) g_in_flight.erase(it);
   }
+}
+
+void free_call(PendingCall* call) {
+  if (call->callback) g_object_unref(call->callback);
+  g_object_unref(call->context);
+  delete call;
+}
+
+void remember_refusal(const PendingCall& call, const char* reply) {
+  if (!webkit_web_extension_get_page(g_extension, call.page_id)) return;  // gone, and its entry with it
+  auto& refused = g_refused[call.page_id];
+  for (const auto& r : refused) {
+    if (r.main_frame == call.main_frame && r.origin == call.origin && r.url == call.url) return;
+  }
+  if (refused.size() >= kMaxRefusedPerPage) refused.pop_front();
+  refused.push_back({call.main_frame, call.origin, call.url, reply});
+}
+
+const Refused* known_refusal(guint64 page_id, bool main_frame, const std::string& origin, const std::string& url) {
+  const auto page = g_refused.find(page_id);
+  if (page == g_refused.end()) return nullptr;
+  for (const auto& r : page->second) {
+    if (r.main_frame == main_frame && r.origin == origin && r.url == url) return &r;
+  }
+  return nullptr;
+}
+
+// Given on the loop, as a real answer would be: a page answering its refusals with more
+// calls stays bounded by what it may have in flight.
+gboolean give_known_refusal(gpointer data) {
+  auto* call = static_cast<PendingCall*>(data);
+  settle(call);
+  answer(call->callback, false, call->refusal.c_str());
+  free_call(call);
+  return G_SOURCE_REMOVE;
+}
+
+void on_reply(GObject* source, GAsyncResult* result, gpointer data) {
+  auto* call = static_cast<PendingCall*>(data);
+  // Before the page hears the answer, which may well send the next call.
+  settle(call);
   GError* error = nullptr;
   WebKitUserMessage* reply = webkit_web_page_send_message_to_view_finish(WEBKIT_WEB_PAGE(source), result, &error);
   if (reply) {
     GVariant* params = webkit_user_message_get_parameters(reply);
     gboolean ok = FALSE;
+    gboolean for_good = FALSE;
     const char* text = "null";
-    if (params && g_variant_is_of_type(params, G_VARIANT_TYPE("(bs)"))) {
-      g_variant_get(params, "(b&s)", &ok, &text);
+    if (params && g_variant_is_of_type(params, G_VARIANT_TYPE("(bsb)"))) {
+      g_variant_get(params, "(b&sb)", &ok, &text, &for_good);
+      if (!ok && for_good) remember_refusal(*call, text);
       answer(call->callback, ok, text);
     } else {
       answer(call->callback, false, json_text("the application sent a malformed answer").c_str());
@@ -132,9 +194,7 @@ void on_reply(GObject* source, GAsyncResult* result, gpointer data) {
     answer(call->callback, false, json_text(message.c_str()).c_str());
   }
   g_clear_error(&error);
-  if (call->callback) g_object_unref(call->callback);
-  g_object_unref(call->context);
-  delete call;
+  free_call(call);
 }
 
 std::string string_value(JSCValue* value) {
@@ -177,6 +237,16 @@ void post_message(JSCValue* message, JSCValue* callback, gpointer data) {
   if (!current) return fail("this document is no longer shown");
   InFlight& waiting = g_in_flight[binding->page_id];
   if (waiting.calls >= kMaxInFlight) return fail("too many calls are waiting for an answer");
+  auto [origin, url] = document_of(binding->frame);
+  JSCContext* context = jsc_value_get_context(message);
+  const bool main_frame = webkit_frame_is_main_frame(binding->frame);
+  if (const Refused* refused = known_refusal(binding->page_id, main_frame, origin, url)) {
+    ++waiting.calls;
+    auto* call = new PendingCall{
+        cb, JSC_CONTEXT(g_object_ref(context)), binding->page_id, 0, main_frame, {}, {}, refused->reply};
+    g_idle_add(give_known_refusal, call);
+    return;
+  }
 
   // With its length: a NUL in the text is the application's to refuse, not an end.
   GBytes* text = jsc_value_to_string_as_bytes(message);
@@ -190,14 +260,14 @@ void post_message(JSCValue* message, JSCValue* callback, gpointer data) {
     g_bytes_unref(text);
     return fail("too many calls are waiting for an answer");
   }
-  const auto [origin, url] = document_of(binding->frame);
   GVariant* body = g_variant_new_from_bytes(G_VARIANT_TYPE_BYTESTRING, text, TRUE);
   g_bytes_unref(text);
-  GVariant* params =
-      g_variant_new("(ssb@ay)", origin.c_str(), url.c_str(), webkit_frame_is_main_frame(binding->frame), body);
+  GVariant* params = g_variant_new("(ssb@ay)", origin.c_str(), url.c_str(), main_frame, body);
   ++waiting.calls;
   waiting.bytes += size;
-  auto* call = new PendingCall{cb, JSC_CONTEXT(g_object_ref(jsc_value_get_context(message))), binding->page_id, size};
+  auto* call = new PendingCall{
+      cb, JSC_CONTEXT(g_object_ref(context)), binding->page_id, size, main_frame, std::move(origin), std::move(url),
+      {}};
   webkit_web_page_send_message_to_view(page, webkit_user_message_new(kInvoke, params), nullptr, on_reply, call);
 }
 

@@ -33,6 +33,9 @@ using Payload = std::variant<Json, Bytes>;
 struct Reply {
   bool ok = true;
   Json value;
+  // A refusal every later call of the same document, from the same address, would get too:
+  // the web process may give it at once instead of sending those calls.
+  bool whole_document = false;
   static Reply success(Json v = nullptr) { return {true, std::move(v)}; }
   static Reply error(std::string text) { return {false, Json(std::move(text))}; }
 };
