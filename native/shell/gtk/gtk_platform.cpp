@@ -92,17 +92,6 @@ void GtkBackend::start() {
       options.cache_dir.empty() ? nullptr : options.cache_dir.c_str(), nullptr);
   context = webkit_web_context_new_with_website_data_manager(storage);
   g_object_unref(storage);
-  switch (options.web_cache) {
-    case WebCache::browser:
-      webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_WEB_BROWSER);
-      break;
-    case WebCache::document_browser:
-      webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_BROWSER);
-      break;
-    case WebCache::document_viewer:
-      webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
-      break;
-  }
   webkit_web_context_set_web_extensions_directory(context, options.webext_dir.c_str());
   // Read at every web process start, so a process for a new view knows the agents of its time.
   g_signal_connect(context, "initialize-web-extensions", G_CALLBACK(+[](WebKitWebContext* c, gpointer data) {

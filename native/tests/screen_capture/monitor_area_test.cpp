@@ -2,17 +2,14 @@
 // monitors: the PNG decodes to exactly the pixels of that area, the grabber is asked for no
 // more than the area, and nothing to capture gives the bare prefix.
 
-#include <png.h>
-
 #include <gtest/gtest.h>
-
-#include <glib.h>
 
 #include <algorithm>
 #include <array>
 #include <optional>
 
 #include "screen_capture/monitor_area.h"
+#include "screen_capture/png_data_url.h"
 #include "shell/fake_screen_grabber.h"
 
 namespace zarevo {
@@ -22,7 +19,7 @@ using shell::Image;
 using shell::Monitor;
 using shell::PixelArea;
 
-constexpr const char* kPrefix = "data:image/png;base64,";
+constexpr const char* kPrefix = testing::kPngDataUrlPrefix;
 
 // The virtual screen from (-800, -100) to (1920, 720); each pixel tells where it is.
 constexpr std::int32_t kLeft = -800, kTop = -100;
@@ -51,23 +48,6 @@ const Image& virtual_screen() {
 const std::vector<Monitor> kTwo = {{"DP-1", 0, 0, 640, 480, 1.0}, {"HDMI-1", -800, -100, 800, 600, 1.5}};
 const std::vector<Monitor> kThree = {
     {"DP-1", 0, 0, 640, 480, 1.0}, {"HDMI-1", -800, -100, 800, 600, 1.5}, {"DP-2", 640, 0, 1280, 720, 2.0}};
-
-std::optional<Image> decode_url(const std::string& url) {
-  if (!url.starts_with(kPrefix)) return std::nullopt;
-  gsize size = 0;
-  guchar* bytes = g_base64_decode(url.c_str() + 22, &size);
-  png_image png{};
-  png.version = PNG_IMAGE_VERSION;
-  std::optional<Image> image;
-  if (png_image_begin_read_from_memory(&png, bytes, size)) {
-    png.format = PNG_FORMAT_RGBA;
-    Image i{static_cast<int>(png.width), static_cast<int>(png.height), shell::Bytes(PNG_IMAGE_SIZE(png))};
-    if (png_image_finish_read(&png, nullptr, i.rgba.data(), 0, nullptr)) image = std::move(i);
-  }
-  png_image_free(&png);
-  g_free(bytes);
-  return image;
-}
 
 // Every pixel of the picture against the virtual screen at `where`.
 void expect_pixels(const Image& image, const PixelArea& where) {
@@ -115,7 +95,7 @@ TEST_F(MonitorAreaTest, GivesThePixelsOfTheAreaOnEachOfThreeMonitors) {
   };
   for (const auto& c : cases) {
     const std::string url = capture(c.monitor, c.area);
-    const auto image = decode_url(url);
+    const auto image = testing::decode_png_data_url(url);
     ASSERT_TRUE(image) << c.monitor << ": " << url.substr(0, 40);
     expect_pixels(*image, c.pixels);
     EXPECT_EQ(grabber_.grabs().back(), c.pixels) << c.monitor;

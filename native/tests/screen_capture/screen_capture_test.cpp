@@ -2,11 +2,7 @@
 // still pictures, the area cut from the picture of the overlay it was dragged on, the site's
 // options to the capture windows alone, and the three ways out.
 
-#include <png.h>
-
 #include <gtest/gtest.h>
-
-#include <glib.h>
 
 #include <algorithm>
 #include <array>
@@ -19,6 +15,7 @@
 #include "app/process_state.h"
 #include "app_fixture.h"
 #include "commands/commands.h"
+#include "screen_capture/png_data_url.h"
 #include "screen_capture/screen_capture.h"
 #include "shell/fake_platform.h"
 #include "windows/webview_window.h"
@@ -30,8 +27,6 @@ using shell::Image;
 using shell::Json;
 using shell::Monitor;
 using testing::FakeApp;
-
-constexpr const char* kPrefix = "data:image/png;base64,";
 
 // The virtual screen from (-60, -10) to (64, 48); each pixel tells where it is.
 constexpr std::int32_t kLeft = -60, kTop = -10;
@@ -54,23 +49,6 @@ Image pattern() {
 
 Image black() {
   return {kWidth, kHeight, shell::Bytes(std::size_t{kWidth} * kHeight * 4, 0)};
-}
-
-std::optional<Image> decode_url(const std::string& url) {
-  if (!url.starts_with(kPrefix)) return std::nullopt;
-  gsize size = 0;
-  guchar* bytes = g_base64_decode(url.c_str() + 22, &size);
-  png_image png{};
-  png.version = PNG_IMAGE_VERSION;
-  std::optional<Image> out;
-  if (png_image_begin_read_from_memory(&png, bytes, size)) {
-    png.format = PNG_FORMAT_RGBA;
-    Image image{static_cast<int>(png.width), static_cast<int>(png.height), shell::Bytes(PNG_IMAGE_SIZE(png))};
-    if (png_image_finish_read(&png, nullptr, image.rgba.data(), 0, nullptr)) out = std::move(image);
-  }
-  png_image_free(&png);
-  g_free(bytes);
-  return out;
 }
 
 // The primary, and one left of and above it at 1.5; a third right of the primary at 2.0.
@@ -196,7 +174,7 @@ TEST_F(ScreenCaptureTest, TheAreaIsCutFromTheStillPictureOfTheOverlayItWasDragge
   const auto request = shell::OrderedJson::parse(sent[0]);
   EXPECT_EQ(request.begin().key(), "base64");
   EXPECT_EQ(request["webview"], "capture-1");
-  const auto image = decode_url(request["base64"].get<std::string>());
+  const auto image = testing::decode_png_data_url(request["base64"].get<std::string>());
   ASSERT_TRUE(image);
   ASSERT_EQ(image->width, 30);
   ASSERT_EQ(image->height, 16);

@@ -12,20 +12,12 @@
 
 namespace shell {
 
-// How much the web engine keeps of what it loaded, for pages seen again (WebKit's cache models).
-enum class WebCache {
-  browser,           // WebKit's default: memory, page and disk caches for a browser
-  document_browser,  // smaller caches, for an app that moves between a few documents
-  document_viewer,   // none: every load goes to its source again
-};
-
 struct GtkPlatformOptions {
   LocalOrigin local;  // scheme and host the embedded pages are served on
   const AssetTable* assets = nullptr;
   std::string webext_dir;  // folder of the web-process extension
   std::string data_dir;    // web storage and cookies
   std::string cache_dir;
-  WebCache web_cache = WebCache::browser;
   bool automation = false;              // let WebDriver control the views
   std::string automation_name;          // the browser name a WebDriver session asks for
   std::string version;                  // "major.minor.micro"
