@@ -69,15 +69,6 @@ constexpr std::array<EditText, 4> kEditTexts = {{
     {EditCommand::SelectAll, "DESKTOP_SELECT_ALL"},
 }};
 
-const std::string* find_text(const shell::Json& texts, std::string_view section, std::string_view key) {
-  if (!texts.is_object()) return nullptr;
-  const auto s = texts.find(section);
-  if (s == texts.end() || !s->is_object()) return nullptr;
-  const auto k = s->find(key);
-  if (k == s->end() || !k->is_string()) return nullptr;
-  return k->get_ptr<const std::string*>();
-}
-
 // A text the language file lacks is a broken build: reported, then the English text, or
 // the key when even that is missing, so that the menu still works.
 std::string required_text(const shell::Json& texts, std::string_view section, std::string_view key) {

@@ -9,6 +9,7 @@
 #include "app/app_config.h"
 #include "report/report.h"
 #include "shell/origin.h"
+#include "windows/language.h"
 
 namespace zarevo {
 
@@ -18,14 +19,8 @@ constexpr std::string_view kAllowed = "allowed";
 constexpr std::string_view kDenied = "denied";
 
 std::string text_of(const shell::Json& texts, const char* key, const char* fallback) {
-  const auto desktop = texts.find("desktop");
-  if (desktop != texts.end() && desktop->is_object()) {
-    const auto text = desktop->find(key);
-    if (text != desktop->end() && text->is_string() && !text->get<std::string>().empty()) {
-      return text->get<std::string>();
-    }
-  }
-  return fallback;
+  const std::string* text = find_text(texts, "desktop", key);
+  return text && !text->empty() ? *text : fallback;
 }
 
 std::string replace_all(std::string text, std::string_view from, std::string_view to) {

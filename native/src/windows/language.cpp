@@ -13,4 +13,13 @@ shell::Json load_i18n() {
   return std::move(*file.texts);
 }
 
+const std::string* find_text(const shell::Json& texts, std::string_view section, std::string_view key) {
+  if (!texts.is_object()) return nullptr;
+  const auto s = texts.find(section);
+  if (s == texts.end() || !s->is_object()) return nullptr;
+  const auto k = s->find(key);
+  if (k == s->end() || !k->is_string()) return nullptr;
+  return k->get_ptr<const std::string*>();
+}
+
 }  // namespace zarevo
