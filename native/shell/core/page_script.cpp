@@ -26,7 +26,7 @@ struct Parts {
 };
 
 // The address as the web view's own parser leaves it for this comparison: no user, no port,
-// nothing decoded.
+// nothing decoded. Not GLib's parser: it decodes the host ("%6cocalhost" becomes "localhost").
 std::optional<Parts> split(std::string_view url) {
   const auto sep = url.find("://");
   if (sep == std::string_view::npos) return std::nullopt;
