@@ -124,6 +124,10 @@ function noticesPages(): PluginOption {
 export default defineConfig({
   base: '/',
   plugins: [react(), noticesPages()],
+  define: {
+    // The reporter's own logging is compiled out: it is never turned on.
+    __SENTRY_DEBUG__: 'false',
+  },
   resolve: {
     // React 19 has the hook the shim stands in for (and the shim hands it over as it is).
     alias: { 'use-sync-external-store/shim': 'react' },
@@ -136,6 +140,9 @@ export default defineConfig({
     outDir: 'dist',
     // The web process is WebKitGTK 2.40 or newer, a Safari 16.4 of its time: no syntax to lower.
     target: 'es2022',
+    // Slower than esbuild's minifier, and 12 kB gzip smaller.
+    minify: 'terser',
+    terserOptions: { ecma: 2020, module: true, compress: { passes: 2 } },
     emptyOutDir: true,
     // The shell serves every file itself; fonts and pictures stay separate files.
     assetsInlineLimit: 0,

@@ -248,4 +248,63 @@ describe('Markdown', () => {
     expect(link('relative')).toHaveAttribute('href', '/docs');
     expect(link('mail')).toHaveAttribute('href', 'mailto:help@zarevo.test');
   });
+
+  const A = (href: string, text: string) =>
+    `<a href="${href}" target="_blank" rel="noreferrer">${text}</a>`;
+
+  // Whole output for the cases where a markdown renderer's choices differ: raw HTML goes with
+  // the words inside it, a dropped element takes its children, a break keeps its line ending.
+  it.each([
+    ['a raw HTML block', '<div>block *x*</div>\n\nafter', '<p>after</p>'],
+    ['raw inline HTML, words and all', 'say <b>raw</b> and <span>more</span>', '<p>say  and </p>'],
+    ['an unclosed raw tag', 'x <b>open and on', '<p>x open and on</p>'],
+    ['an HTML comment', 'a <!-- note --> b', '<p>a  b</p>'],
+    ['raw HTML inside strong', '**keep <i>raw</i> this**', '<p><strong>keep  this</strong></p>'],
+    ['emphasis inside strong', '**bold *em* tail**', '<p><strong>bold  tail</strong></p>'],
+    ['code inside a list item', '- run `code` now', '<ul><li>run  now</li></ul>'],
+    [
+      'emphasis inside a link',
+      '[see *this*](https://zarevo.test)',
+      `<p>${A('https://zarevo.test', 'see ')}</p>`,
+    ],
+    [
+      'emphasis and strong',
+      '*a* **b** _c_ __d__',
+      '<p> <strong>b</strong>  <strong>d</strong></p>',
+    ],
+    ['a hard break of two spaces', 'one  \ntwo', '<p>one\ntwo</p>'],
+    ['a hard break of a backslash', 'one\\\ntwo', '<p>one\ntwo</p>'],
+    ['a thematic break', 'a\n\n---\n\nb', '<p>a</p><p>b</p>'],
+    ['an image', 'see ![pic](https://zarevo.test/a.png)', '<p>see </p>'],
+    ['strikethrough and highlight', 'a ~~b~~ ==c== d', '<p>a   d</p>'],
+    ['a table', '| a | b |\n|---|---|\n| 1 | 2 |', ''],
+    ['a task box', '- [x] done', '<ul><li> done</li></ul>'],
+    ['a footnote', 'text[^1]\n\n[^1]: the note', '<p>text</p>'],
+    ['a bare address', 'see https://zarevo.test', '<p>see https://zarevo.test</p>'],
+    [
+      'an autolink',
+      '<https://zarevo.test>',
+      `<p>${A('https://zarevo.test', 'https://zarevo.test')}</p>`,
+    ],
+  ])('renders %s', (_, notes, html) => {
+    expect(render(<Markdown>{notes}</Markdown>).container.innerHTML).toBe(html);
+  });
+
+  it.each([
+    ['javascript:alert(1)', ''],
+    ['JavaScript:alert(1)', ''],
+    ['data:text/html,x', ''],
+    ['tel:123', ''],
+    ['ftp://zarevo.test', ''],
+    ['HTTPS://zarevo.test', 'HTTPS://zarevo.test'],
+    ['irc://zarevo.test', 'irc://zarevo.test'],
+    ['xmpp:help@zarevo.test', 'xmpp:help@zarevo.test'],
+    ['/docs', '/docs'],
+    ['docs/a:b', 'docs/a:b'],
+    ['?q=a:b', '?q=a:b'],
+    ['#top:1', '#top:1'],
+  ])('gives the link address %s as "%s"', (address, href) => {
+    render(<Markdown>{`[go](${address})`}</Markdown>);
+    expect(screen.getByText('go')).toHaveAttribute('href', href);
+  });
 });

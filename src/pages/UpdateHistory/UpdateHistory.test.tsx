@@ -80,8 +80,10 @@ describe('UpdateHistory', () => {
     expect(notes.querySelector('h1')).toBeNull();
     expect(notes).not.toHaveTextContent('Big news');
     expect(notes).not.toHaveTextContent('hidden');
-    // Raw mark-up loses its tags; the words between them are plain text.
+    // Raw mark-up goes with the words inside it.
     expect(notes.querySelector('b')).toBeNull();
+    expect(notes).not.toHaveTextContent('raw');
+    expect(notes).toHaveTextContent('gone');
     expect(notes.querySelector('strong')).toHaveTextContent('strong');
     expect(within(notes).getAllByRole('listitem')).toHaveLength(2);
 
