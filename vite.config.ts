@@ -3,7 +3,7 @@ import { readFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { dirname, join } from 'node:path';
 import license, { type Dependency } from 'rollup-plugin-license';
-import { defineConfig, type PluginOption } from 'vite';
+import { defineConfig, type BuildOptions, type PluginOption } from 'vite';
 import { version } from './package.json';
 
 // Licences we can ship in the bundle without further review; anything else fails the build.
@@ -121,6 +121,15 @@ function noticesPages(): PluginOption {
   ];
 }
 
+/** How the script module is written; the benchmark's React baseline is built the same way. */
+export const SCRIPT_OUTPUT = {
+  // The web process is WebKitGTK 2.40 or newer, a Safari 16.4 of its time: no syntax to lower.
+  target: 'es2022',
+  // Slower than esbuild's minifier, and 12 kB gzip smaller.
+  minify: 'terser',
+  terserOptions: { ecma: 2020, module: true, compress: { passes: 2 } },
+} satisfies BuildOptions;
+
 export default defineConfig({
   base: '/',
   plugins: [react(), noticesPages()],
@@ -138,11 +147,7 @@ export default defineConfig({
   },
   build: {
     outDir: 'dist',
-    // The web process is WebKitGTK 2.40 or newer, a Safari 16.4 of its time: no syntax to lower.
-    target: 'es2022',
-    // Slower than esbuild's minifier, and 12 kB gzip smaller.
-    minify: 'terser',
-    terserOptions: { ecma: 2020, module: true, compress: { passes: 2 } },
+    ...SCRIPT_OUTPUT,
     emptyOutDir: true,
     // The shell serves every file itself; fonts and pictures stay separate files.
     assetsInlineLimit: 0,

@@ -3,6 +3,7 @@
 import react from '@vitejs/plugin-react';
 import { fileURLToPath } from 'node:url';
 import { defineConfig } from 'vite';
+import { SCRIPT_OUTPUT } from '../../../vite.config';
 
 const here = fileURLToPath(new URL('.', import.meta.url));
 
@@ -12,6 +13,7 @@ export default defineConfig({
   logLevel: 'warn',
   plugins: [react()],
   build: {
+    ...SCRIPT_OUTPUT,
     outDir: fileURLToPath(new URL('../../out/react', import.meta.url)),
     emptyOutDir: true,
     assetsInlineLimit: 0,
