@@ -144,6 +144,10 @@ def test_screenshots_of_the_welcome_carousel(program_path, standins, launch, des
 @pytest.mark.parametrize("theme", ["light", "dark"])
 def test_screenshots_of_the_offer_the_information_and_the_history(program_path, standins, launch, desktop, theme):
     standins.update.offer("9.0.0")
+    # Notes with an entity (the page decodes it through the document), strong and raw HTML.
+    first, *rest = standins.update.history
+    standins.update.history = [{**first, "notes": {"en": "- Faster start &ndash; **twice**\n- Fixes <b>raw</b>"}},
+                               *rest]
     write_store(desktop, {"theme": theme})
     app = _start(launch, program_path)
     wait_until(lambda: (f := _footer(app)) and f["kind"] == "manual", 30, "the manual offer")
@@ -157,6 +161,8 @@ def test_screenshots_of_the_offer_the_information_and_the_history(program_path, 
                                       ".map((r) => r.textContent)") or None, 15, "the release list")
     assert titles == ["[Update] v1.10.02026.3.2", "[Update] v1.9.02026.1.20"]
     app.run_js("history", "document.querySelector('.zw-collapse__toggle').click()")
+    notes = app.run_js("history", "return document.querySelector('.history-notes').innerHTML")
+    assert notes == "<ul><li>Faster start \u2013 <strong>twice</strong></li><li>Fixes </li></ul>"
     painted(app, "history")
     app.screenshot(f"update-history-{theme}")
     assert app.invoke("history", "plugin:window|hide")["ok"]
