@@ -200,6 +200,40 @@ def test_only_the_capture_page_may_send_a_selection(main):
     assert visible(app, "capture-0")
 
 
+def client_area(app, window: str) -> tuple[int, int, int, int]:
+    """A window's inner rectangle on the screen, clipped to where the pointer reaches: left, top,
+    right, bottom."""
+    done = app.desktop.run("xdotool", "getwindowgeometry", "--shell", window)
+    geometry = dict(line.split("=", 1) for line in done.stdout.split())
+    x, y = int(geometry["X"]), int(geometry["Y"])
+    return max(x, 0), max(y, 0), min(x + int(geometry["WIDTH"]), WIDTH - 1), min(y + int(geometry["HEIGHT"]), HEIGHT - 1)
+
+
+def test_the_picture_taken_with_main_shown_has_none_of_main_in_it(theme, app, standins, pattern, tmp_path):
+    window = sign_in_and_show_main(app, standins)
+    app.listen("main", "onRequestCaptureOption")
+    painted(app, "main")
+    left, top, right, bottom = client_area(app, window)
+    assert right - left > 200 and bottom - top > 200, (left, top, right, bottom)
+    samples = [(x, y) for x in range(left, right, 9) for y in range(top, bottom, 9)]
+    # Main stands over the pattern: a picture read before the pattern's window redrew shows it.
+    before = Image.open(app.desktop.screenshot(tmp_path / "main-shown.png")).convert("RGB").load()
+    assert sum(before[x, y] != colour_at(x, y) for x, y in samples) > len(samples) // 2
+
+    assert app.invoke("main", "screen_capture_start")["ok"]
+    overlay_up(app)
+    drag(app, (left, top), (right, bottom))
+    wait_until(lambda: requests(app), 20, "onRequestCaptureOption in main")
+    [request] = requests(app)
+    picture = decoded(request["base64"])
+    assert picture.size == (right - left, bottom - top)
+    pixels = picture.convert("RGBA").load()
+    ghost = [(x, y) for x, y in samples if pixels[x - left, y - top] != (*colour_at(x, y), 255)]
+    assert not ghost, f"{len(ghost)} of {len(samples)} samples are not the pattern, first {ghost[:5]}"
+    app.desktop.run("xdotool", "key", "Escape")
+    wait_until(lambda: visible(app, "main"), 20, "main back after Escape")
+
+
 @pytest.fixture
 def watcher(desktop):
     w = StatusNotifierWatcher(desktop.bus_address).start()
