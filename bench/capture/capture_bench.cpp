@@ -5,6 +5,7 @@
 //   capture_bench run    --display D --area X,Y,W,H [--runs N] [--level L --filter F]
 //                        [--strategy S] [--threads T]
 //                        time grab -> PNG -> data URL beside the raw read of the same area
+//                        and beside the same picture stored (level 0: the encoder's floor)
 //   capture_bench matrix (--display D --area X,Y,W,H | --png FILE) [--runs N]
 //                        time and weigh zlib levels 0-3 and 6 against every PNG filter, on one
 //                        thread and split across threads, and zlib's strategies
@@ -337,7 +338,7 @@ int run(const Args& a) {
   auto shm = open(a.display, true);
   auto plain = open(a.display, false);
   nlohmann::json runs = nlohmann::json::array();
-  std::size_t png_bytes = 0, url_chars = 0;
+  std::size_t png_bytes = 0, url_chars = 0, stored_bytes = 0;
   bool shared = false;
   // One unmeasured round: the shared segment, the first page faults.
   read_only(*shm, a.area);
@@ -358,8 +359,16 @@ int run(const Args& a) {
     const double total_ms = ms_since(start);
     png_bytes = png.size();
     url_chars = url.size();
+    // The encoder's floor: the same picture stored (no deflate), with the road's filter and
+    // threads, so filtering, copies and checksums alone.
+    shell::PngOptions stored = a.options;
+    stored.zlib_level = 0;
+    const auto stored_start = Clock::now();
+    stored_bytes = encoded(image, stored).size();
+    const double floor_stored = ms_since(stored_start);
     runs.push_back({{"floor_shm_ms", floor_shm},
                     {"floor_getimage_ms", floor_getimage},
+                    {"floor_stored_ms", floor_stored},
                     {"grab_ms", grab_ms},
                     {"png_ms", png_ms},
                     {"base64_ms", url_ms},
@@ -372,6 +381,7 @@ int run(const Args& a) {
                               {"threads", a.options.threads},
                               {"shared_memory", shared},
                               {"png_bytes", png_bytes},
+                              {"stored_bytes", stored_bytes},
                               {"url_chars", url_chars},
                               {"runs", runs}}
                    .dump()

@@ -42,7 +42,8 @@ def missing(root: Path, build_program: bool, web: bool = True, capture: bool = F
             gaps.append(("zlib, for the PNG encoder", "zlib1g-dev"))
         if shutil.which("pkg-config"):
             for module, package in (("xcb-randr", "libxcb-randr0-dev"), ("xcb-shm", "libxcb-shm0-dev"),
-                                    ("pangocairo", "libpango1.0-dev"), ("libpng", "libpng-dev")):
+                                    ("xdamage", "libxdamage-dev"), ("pangocairo", "libpango1.0-dev"),
+                                    ("libpng", "libpng-dev")):
                 if not _ok("pkg-config", "--exists", module):
                     gaps.append((f"{module}, for building the capture helper", package))
     if not web:

@@ -1,13 +1,13 @@
 """Screen capture: a 3840x2160 area of a screen-like scene grabbed, encoded as PNG and as a data
-URL by the shell's own code (capture_bench), beside the raw read of the same area through
-MIT-SHM and through GetImage (the floor) and beside ImageMagick's `import -window root`, what
-a user would script. Also the same road with the deflate on one thread, every zlib level 1-3
+URL by the shell's own code (capture_bench), beside the same picture stored (level 0, the
+encoder's floor), the raw read of the same area through MIT-SHM and through GetImage, and
+ImageMagick's `import -window root`, what a user would script. Also the same road with the deflate on one thread, every zlib level 1-3
 (and 6) with every PNG filter on the same picture, stored (level 0) as the encoder's own floor,
 the deflate split across threads and zlib's RLE and Huffman-only strategies, and all of it on a
 screenshot given with --screenshot. Then, on the same screen, the program itself: from
 screen_capture_start (what the tray's and the menu bar's item call) to its overlay mapped, with
-main shown (main is hidden and the screen given time to redraw first) and with main hidden, as
-an X client listening to the root window's children sees it."""
+main shown (main is hidden and the screen read once what it covered has redrawn) and with main
+hidden, as an X client listening to the root window's children sees it."""
 
 from __future__ import annotations
 
@@ -145,6 +145,7 @@ def summarise(raw: dict) -> dict:
     s = {k: statistics.median([r[k] for r in runs]) for k in runs[0]}
     s["import_ms"] = statistics.median(raw["import_ms"])
     s["png_bytes"] = raw["ours"]["png_bytes"]
+    s["stored_bytes"] = raw["ours"]["stored_bytes"]
     s["import_bytes"] = raw["import_bytes"]
     s["runs"] = len(runs)
     if raw.get("overlay"):
@@ -165,7 +166,9 @@ def rows(s: dict) -> list[tuple[str, str, str, str]]:
 
     return [
         (f"capture {WIDTH}x{HEIGHT} -> PNG data URL (median of {s['runs']})", f"{s['total_ms']:.1f} ms",
-         f"{s['floor_shm_ms']:.1f} ms  raw MIT-SHM read (the floor; goal <= 2x)", r(s["total_ms"], s["floor_shm_ms"])),
+         f"{s['floor_stored_ms']:.1f} ms  the same picture stored, level 0 (the encoder's floor; goal <= 2x)",
+         r(s["total_ms"], s["floor_stored_ms"])),
+        ("", "", f"{s['floor_shm_ms']:.1f} ms  raw MIT-SHM read", r(s["total_ms"], s["floor_shm_ms"])),
         ("", "", f"{s['floor_getimage_ms']:.1f} ms  raw GetImage read", r(s["total_ms"], s["floor_getimage_ms"])),
         ("", "", f"{s['import_ms']:.1f} ms  ImageMagick import -window root (goal <= 0.5x)",
          r(s["total_ms"], s["import_ms"])),
@@ -173,6 +176,7 @@ def rows(s: dict) -> list[tuple[str, str, str, str]]:
          f"{s['base64_ms']:.1f} ms", "", ""),
         ("  PNG size", f"{s['png_bytes'] / 1e6:.2f} MB", f"{s['import_bytes'] / 1e6:.2f} MB  import's PNG",
          r(s["png_bytes"], s["import_bytes"])),
+        ("", "", f"{s['stored_bytes'] / 1e6:.2f} MB  stored", r(s["png_bytes"], s["stored_bytes"])),
     ] + ([
         ("  the same, deflate on one thread", f"{s['serial_total_ms']:.1f} ms",
          f"PNG {s['serial_png_ms']:.1f} ms, {s['serial_png_bytes'] / 1e6:.2f} MB",
@@ -198,10 +202,10 @@ def raw_text(raw: dict) -> str:
         out.append(f"{title} (level {ours['level']}, filter {ours['filter']}, strategy {ours.get('strategy', '-')}, "
                    f"threads {ours.get('threads', 1) or 'all'}, shared memory "
                    f"{'yes' if ours['shared_memory'] else 'no'}, {ours['png_bytes'] / 1e6:.2f} MB), ms per run: "
-                   "total, grab, PNG, base64 | floor MIT-SHM, GetImage:")
+                   "total, grab, PNG, base64 | stored PNG, MIT-SHM, GetImage:")
         for i, r in enumerate(ours["runs"], 1):
             out.append(f"  run {i}: {r['total_ms']:.1f}, {r['grab_ms']:.1f}, {r['png_ms']:.1f}, {r['base64_ms']:.1f} | "
-                       f"{r['floor_shm_ms']:.1f}, {r['floor_getimage_ms']:.1f}")
+                       f"{r['floor_stored_ms']:.1f}, {r['floor_shm_ms']:.1f}, {r['floor_getimage_ms']:.1f}")
     out.append("  import -window root: " + ", ".join(f"{v:.0f}" for v in raw["import_ms"]) + " ms")
     if raw.get("overlay"):
         for key, title in (("main_shown_ms", "main shown"), ("main_hidden_ms", "main hidden")):

@@ -36,7 +36,8 @@ def summarise(raw: dict) -> dict:
                       for k, v in raw["sizes"].items()}
     if raw.get("capture"):
         s["capture"] = capture.summarise(raw["capture"])
-        s["ratios"]["capture_vs_floor"] = s["capture"]["total_ms"] / s["capture"]["floor_shm_ms"]
+        s["ratios"]["capture_vs_floor"] = s["capture"]["total_ms"] / s["capture"]["floor_stored_ms"]
+        s["ratios"]["capture_vs_raw_read"] = s["capture"]["total_ms"] / s["capture"]["floor_shm_ms"]
         s["ratios"]["capture_vs_import"] = s["capture"]["total_ms"] / s["capture"]["import_ms"]
     if raw.get("website"):
         s["website"] = website.summarise(raw["website"])

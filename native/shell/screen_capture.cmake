@@ -13,13 +13,15 @@ endif()
 
 if(SHELL_WITH_GTK)
   pkg_check_modules(XCB_CAPTURE REQUIRED IMPORTED_TARGET xcb xcb-shm xcb-randr)
-  target_link_libraries(shell_gtk PRIVATE PkgConfig::XCB_CAPTURE)
+  # The settle before a picture watches the screen's redraws through Xlib's Damage library.
+  pkg_check_modules(X11_DAMAGE REQUIRED IMPORTED_TARGET x11 xdamage)
+  target_link_libraries(shell_gtk PRIVATE PkgConfig::XCB_CAPTURE PkgConfig::X11_DAMAGE)
 
   file(GLOB SHELL_X11_TEST_SOURCES CONFIGURE_DEPENDS tests/x11/*.cpp)
   add_executable(shell_x11_tests ${SHELL_X11_TEST_SOURCES})
   target_include_directories(shell_x11_tests PRIVATE gtk)
   # The key watcher's tests press keys through XTest.
-  target_link_libraries(shell_x11_tests PRIVATE shell_gtk PkgConfig::XCB_CAPTURE PkgConfig::PNG PkgConfig::XRECORD
+  target_link_libraries(shell_x11_tests PRIVATE shell_gtk PkgConfig::XCB_CAPTURE PkgConfig::X11_DAMAGE PkgConfig::PNG PkgConfig::XRECORD
     GTest::gtest GTest::gtest_main project_warnings)
   gtest_discover_tests(shell_x11_tests DISCOVERY_TIMEOUT 60)
 

@@ -2,13 +2,13 @@
 # shellcheck disable=SC2034  # read by the files that source this one
 # Debian packages the scripts install when missing, in one place.
 
-# The native build (GTK3, WebKitGTK 4.1, tray, X input, screen capture over XCB, JSON, HTTP,
-# PNG, Brotli, signatures, update packages)
+# The native build (GTK3, WebKitGTK 4.1, tray, X input, screen capture over XCB and its wait for
+# the screen's redraw over Xlib's Damage, JSON, HTTP, PNG, Brotli, signatures, update packages)
 # and its unit tests.
 ZAREVO_BUILD_PACKAGES=(
   cmake ninja-build g++ pkg-config
   libgtk-3-dev libwebkit2gtk-4.1-dev libayatana-appindicator3-dev libdbusmenu-gtk3-dev
-  libxtst-dev libxrandr-dev libx11-dev libxcb1-dev libxcb-shm0-dev libxcb-randr0-dev
+  libxtst-dev libxrandr-dev libx11-dev libxcb1-dev libxcb-shm0-dev libxcb-randr0-dev libxdamage-dev
   nlohmann-json3-dev libcurl4-openssl-dev libpng-dev libbrotli-dev libsodium-dev libarchive-dev
   libgtest-dev
 )

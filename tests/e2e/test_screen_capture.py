@@ -54,6 +54,14 @@ Gtk.main()
 """
 
 
+def show_pattern(desktop, tmp_path, argv: list[str]):
+    shower = subprocess.Popen([sys.executable, "-c", *argv], env=desktop.env(), stdout=subprocess.DEVNULL,
+                              stderr=open(tmp_path / "pattern.log", "w"))
+    wait_until(lambda: desktop.run("xdotool", "search", "--onlyvisible", "--name", "^capture-pattern$").stdout,
+               20, "the pattern window")
+    return shower
+
+
 @pytest.fixture
 def pattern(desktop, tmp_path):
     """The known pattern on the whole screen, drawn by a test window beneath the program's."""
@@ -63,11 +71,70 @@ def pattern(desktop, tmp_path):
         image.paste((r // 2, g // 2, b // 2), (i * BAND, HEIGHT // 2, (i + 1) * BAND, HEIGHT))
     path = tmp_path / "pattern.png"
     image.save(path)
-    shower = subprocess.Popen([sys.executable, "-c", SHOW_PATTERN, str(path), str(WIDTH), str(HEIGHT)],
-                              env=desktop.env(), stdout=subprocess.DEVNULL, stderr=open(tmp_path / "pattern.log", "w"))
+    shower = show_pattern(desktop, tmp_path, [SHOW_PATTERN, str(path), str(WIDTH), str(HEIGHT)])
     try:
-        wait_until(lambda: desktop.run("xdotool", "search", "--onlyvisible", "--name", "^capture-pattern$").stdout,
-                   20, "the pattern window")
+        yield
+    finally:
+        shower.terminate()
+        shower.wait(10)
+
+
+# The same bands, drawn by a plain X window (Xlib through ctypes) that has no background, so
+# the server leaves whatever covered it in place, and that redraws only a while after each
+# exposure: a slow program beneath main.
+SLOW_PATTERN = """
+import ctypes, ctypes.util, sys, time
+x = ctypes.CDLL(ctypes.util.find_library("X11"))
+x.XOpenDisplay.restype = x.XCreateGC.restype = ctypes.c_void_p
+x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+x.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+x.XDefaultRootWindow.restype = x.XCreateSimpleWindow.restype = x.XInternAtom.restype = ctypes.c_ulong
+x.XCreateSimpleWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int, ctypes.c_uint,
+                                  ctypes.c_uint, ctypes.c_uint, ctypes.c_ulong, ctypes.c_ulong]
+x.XSetWindowBackgroundPixmap.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong]
+x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+x.XChangeProperty.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong, ctypes.c_ulong, ctypes.c_int,
+                              ctypes.c_int, ctypes.c_void_p, ctypes.c_int]
+x.XStoreName.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_char_p]
+x.XSelectInput.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_long]
+x.XMapWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+x.XCreateGC.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong, ctypes.c_void_p]
+x.XSetForeground.argtypes = [ctypes.c_void_p, ctypes.c_void_p, ctypes.c_ulong]
+x.XFillRectangle.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_void_p, ctypes.c_int, ctypes.c_int,
+                             ctypes.c_uint, ctypes.c_uint]
+x.XNextEvent.argtypes = [ctypes.c_void_p, ctypes.c_void_p]
+x.XFlush.argtypes = [ctypes.c_void_p]
+width, height, band, delay = int(sys.argv[1]), int(sys.argv[2]), int(sys.argv[3]), float(sys.argv[4])
+colours = [tuple(int(c) for c in rgb.split(",")) for rgb in sys.argv[5:]]
+d = x.XOpenDisplay(None)
+w = x.XCreateSimpleWindow(d, x.XDefaultRootWindow(d), 0, 0, width, height, 0, 0, 0)
+x.XSetWindowBackgroundPixmap(d, w, 0)  # None: an exposure is left as it was
+desktop = (ctypes.c_ulong * 1)(x.XInternAtom(d, b"_NET_WM_WINDOW_TYPE_DESKTOP", 0))
+x.XChangeProperty(d, w, x.XInternAtom(d, b"_NET_WM_WINDOW_TYPE", 0), 4, 32, 0, desktop, 1)
+x.XStoreName(d, w, b"capture-pattern")
+x.XSelectInput(d, w, 1 << 15)  # exposures
+x.XMapWindow(d, w)
+gc = x.XCreateGC(d, w, 0, None)
+event = (ctypes.c_long * 24)()
+while True:
+    x.XNextEvent(d, event)
+    if ctypes.c_int.from_buffer(event).value != 12:  # Expose
+        continue
+    time.sleep(delay)
+    for i, (r, g, b) in enumerate(colours):
+        for half, k in ((0, 1), (1, 2)):
+            x.XSetForeground(d, gc, (r // k) << 16 | (g // k) << 8 | (b // k))
+            x.XFillRectangle(d, w, gc, i * band, half * height // 2, band, height - height // 2)
+    x.XFlush(d)
+"""
+
+
+@pytest.fixture
+def slow_pattern(desktop, tmp_path):
+    """The known pattern on the whole screen, redrawn 100 ms after each exposure."""
+    colours = [",".join(map(str, c)) for c in COLOURS]
+    shower = show_pattern(desktop, tmp_path, [SLOW_PATTERN, str(WIDTH), str(HEIGHT), str(BAND), "0.1", *colours])
+    try:
         yield
     finally:
         shower.terminate()
@@ -198,6 +265,41 @@ def test_only_the_capture_page_may_send_a_selection(main):
     assert not reply["ok"]
     assert requests(app) == []
     assert visible(app, "capture-0")
+
+
+def client_area(app, window: str) -> tuple[int, int, int, int]:
+    """A window's inner rectangle on the screen, clipped to where the pointer reaches: left, top,
+    right, bottom."""
+    done = app.desktop.run("xdotool", "getwindowgeometry", "--shell", window)
+    geometry = dict(line.split("=", 1) for line in done.stdout.split())
+    x, y = int(geometry["X"]), int(geometry["Y"])
+    return max(x, 0), max(y, 0), min(x + int(geometry["WIDTH"]), WIDTH - 1), min(y + int(geometry["HEIGHT"]), HEIGHT - 1)
+
+
+def test_the_picture_taken_with_main_shown_has_none_of_main_in_it(theme, app, standins, slow_pattern, tmp_path):
+    window = sign_in_and_show_main(app, standins)
+    app.listen("main", "onRequestCaptureOption")
+    painted(app, "main")
+    left, top, right, bottom = client_area(app, window)
+    assert right - left > 200 and bottom - top > 200, (left, top, right, bottom)
+    samples = [(x, y) for x in range(left, right, 9) for y in range(top, bottom, 9)]
+    # Main stands over the pattern: a picture read before the slow window beneath has redrawn
+    # shows main's ghost.
+    before = Image.open(app.desktop.screenshot(tmp_path / "main-shown.png")).convert("RGB").load()
+    assert sum(before[x, y] != colour_at(x, y) for x, y in samples) > len(samples) // 2
+
+    assert app.invoke("main", "screen_capture_start")["ok"]
+    overlay_up(app)
+    drag(app, (left, top), (right, bottom))
+    wait_until(lambda: requests(app), 20, "onRequestCaptureOption in main")
+    [request] = requests(app)
+    picture = decoded(request["base64"])
+    assert picture.size == (right - left, bottom - top)
+    pixels = picture.convert("RGBA").load()
+    ghost = [(x, y) for x, y in samples if pixels[x - left, y - top] != (*colour_at(x, y), 255)]
+    assert not ghost, f"{len(ghost)} of {len(samples)} samples are not the pattern, first {ghost[:5]}"
+    app.desktop.run("xdotool", "key", "Escape")
+    wait_until(lambda: visible(app, "main"), 20, "main back after Escape")
 
 
 @pytest.fixture

@@ -1,6 +1,7 @@
 #include "shell/fake_screen_grabber.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace shell {
 
@@ -29,6 +30,36 @@ std::variant<Image, std::string> FakeScreenGrabber::grab(const PixelArea& area) 
                 image.rgba.begin() + static_cast<std::ptrdiff_t>(y * row));
   }
   return image;
+}
+
+namespace {
+
+class FakeScreenSettle final : public ScreenSettle {
+public:
+  explicit FakeScreenSettle(FakeScreenGrabber::SettleWait wait) : wait_(std::move(wait)) {}
+  bool wait(std::chrono::milliseconds quiet, std::chrono::milliseconds bound) override { return wait_(quiet, bound); }
+
+private:
+  FakeScreenGrabber::SettleWait wait_;
+};
+
+}  // namespace
+
+std::unique_ptr<ScreenSettle> FakeScreenGrabber::watch(const PixelArea& area) {
+  const std::lock_guard lock(mutex_);
+  watches_.push_back(area);
+  if (!settle_) return nullptr;
+  return std::make_unique<FakeScreenSettle>(*settle_);
+}
+
+void FakeScreenGrabber::set_settle(std::optional<SettleWait> wait) {
+  const std::lock_guard lock(mutex_);
+  settle_ = std::move(wait);
+}
+
+std::vector<PixelArea> FakeScreenGrabber::watches() const {
+  const std::lock_guard lock(mutex_);
+  return watches_;
 }
 
 void FakeScreenGrabber::set_monitors(std::vector<Monitor> monitors) {

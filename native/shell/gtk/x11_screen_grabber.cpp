@@ -12,6 +12,7 @@
 #include <optional>
 
 #include "shell/pixels.h"
+#include "x11_screen_settle.h"
 #include "xsettings.h"
 
 namespace shell {
@@ -45,6 +46,7 @@ xcb_atom_t intern(xcb_connection_t* c, const std::string& name) {
 }  // namespace
 
 struct X11ScreenGrabber::State {
+  std::string display;  // as opened, for the watches' connections
   std::mutex mutex;
   xcb_connection_t* connection = nullptr;
   xcb_window_t root = 0;
@@ -281,6 +283,7 @@ struct X11ScreenGrabber::State {
 
 std::variant<std::unique_ptr<X11ScreenGrabber>, std::string> X11ScreenGrabber::open(const Options& options) {
   auto state = std::make_unique<State>();
+  state->display = options.display;
   int screen_number = 0;
   state->connection = xcb_connect(options.display.empty() ? nullptr : options.display.c_str(), &screen_number);
   if (state->connection_lost()) {
@@ -336,6 +339,11 @@ std::variant<Image, std::string> X11ScreenGrabber::grab(const PixelArea& area) {
   });
   if (!problem.empty()) return problem;
   return image;
+}
+
+std::unique_ptr<ScreenSettle> X11ScreenGrabber::watch(const PixelArea& area) {
+  // A connection of the watch's own: it waits on its events while this one reads pixels.
+  return open_x11_screen_settle(state_->display, area);
 }
 
 bool X11ScreenGrabber::last_read_shared() const {

@@ -33,6 +33,8 @@ public:
   // settings manager's Gdk/WindowScalingFactor, else 1), the same for every monitor.
   std::variant<std::vector<Monitor>, std::string> monitors() override;
   std::variant<Image, std::string> grab(const PixelArea& area) override;
+  // Through the Damage extension, on a connection of the watch's own (x11_screen_settle.h).
+  std::unique_ptr<ScreenSettle> watch(const PixelArea& area) override;
 
   // The screen's own pixels of the area, unconverted, rows `stride` bytes apart, handed to
   // `use` while they are valid; answers why not, or an empty text. What grab() costs beyond

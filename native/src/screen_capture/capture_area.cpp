@@ -59,6 +59,15 @@ std::uint32_t truncate_to_uint32(double value) {
   return saturated<std::uint32_t>(value);
 }
 
+std::optional<shell::PixelArea> window_pixels(shell::Point position, shell::Size size) {
+  const double left = std::floor(position.x), top = std::floor(position.y);
+  const double right = std::ceil(position.x + size.width), bottom = std::ceil(position.y + size.height);
+  // Written so that NaN fails too.
+  if (!(right > left && bottom > top)) return std::nullopt;
+  const std::int32_t x = truncate_to_int32(left), y = truncate_to_int32(top);
+  return shell::PixelArea{x, y, truncate_to_uint32(right - x), truncate_to_uint32(bottom - y)};
+}
+
 std::optional<std::size_t> find_capture_monitor(const std::vector<shell::Monitor>& monitors, std::string_view name) {
   for (std::size_t i = 0; i < monitors.size(); ++i) {
     if (monitors[i].name && *monitors[i].name == name) return i;

@@ -48,6 +48,10 @@ std::vector<CaptureScreen> capture_screens(const std::vector<shell::Monitor>& mo
 std::int32_t truncate_to_int32(double value);
 std::uint32_t truncate_to_uint32(double value);
 
+// A window's outer rectangle (physical pixels, as the platform reports it) as whole pixels that
+// hold all of it; none when it holds no pixel or is not a number.
+std::optional<shell::PixelArea> window_pixels(shell::Point position, shell::Size size);
+
 // The first monitor whose name is present and equal to `name`, byte for byte.
 std::optional<std::size_t> find_capture_monitor(const std::vector<shell::Monitor>& monitors, std::string_view name);
 // The first screen at the monitor's position (mx, my), directly or once its coordinates are

@@ -52,7 +52,10 @@ void show_or_die(shell::App& app, const std::string& label) {
 }  // namespace
 
 ScreenCapture::ScreenCapture(shell::App& app, ScreenCaptureOptions options)
-    : app_(app), settle_(options.settle), jobs_(std::move(options.jobs)) {
+    : app_(app),
+      settle_quiet_(options.settle_quiet),
+      settle_bound_(options.settle_bound),
+      jobs_(std::move(options.jobs)) {
   if (!jobs_) {
     worker_ = std::make_unique<CaptureWorker>();
     jobs_ = [worker = worker_.get()](std::function<void()> job) { worker->run(std::move(job)); };
@@ -85,31 +88,60 @@ void ScreenCapture::start() {
     return;
   }
   building_ = true;
-  // Main goes first, so that the still pictures show what lies beneath it.
-  const bool main_shown = is_webview_window_visible(app_, "main");
-  hide_webview_window(app_, "main");
-  // Built hidden while the screen settles and is read, so that only showing them is left.
-  create(monitors);
   shell::ScreenGrabber* grabber = platform.screen_grabber();
-  const auto settle = main_shown ? settle_ : std::chrono::milliseconds(0);
-  jobs_([this, monitors = std::move(monitors), grabber, settle] {
-    if (settle.count() > 0) std::this_thread::sleep_for(settle);
-    std::vector<std::optional<shell::Image>> pictures;
-    for (const auto& m : monitors) {
-      std::optional<shell::Image> picture;
-      if (grabber) {
-        auto grabbed = grabber->grab({m.x, m.y, m.width, m.height});
-        if (auto* image = std::get_if<shell::Image>(&grabbed)) {
-          picture = std::move(*image);
-        } else {
-          report(Level::Error, "start_screen_capture: the screen cannot be read: " + std::get<std::string>(grabbed));
-        }
+  if (!grabber || !is_webview_window_visible(app_, "main")) {
+    // Nothing of main is on the screen to wait for, or no picture to wait for.
+    hide_webview_window(app_, "main");
+    // Built hidden while the screen is read, so that only showing them is left.
+    create(monitors);
+    jobs_([this, monitors = std::move(monitors), grabber] { picture(monitors, grabber); });
+    return;
+  }
+  // Main is hidden once its place on the screen is watched, so that none of the redraw beneath
+  // it is missed; the overlays are built meanwhile.
+  std::optional<shell::PixelArea> area;
+  const auto position = platform.outer_position("main");
+  const auto size = platform.outer_size("main");
+  if (position && size) area = window_pixels(*position, *size);
+  jobs_([this, monitors, grabber, area] { settle_then_picture(monitors, grabber, area); });
+  create(monitors);
+}
+
+void ScreenCapture::settle_then_picture(std::vector<shell::Monitor> monitors, shell::ScreenGrabber* grabber,
+                                        std::optional<shell::PixelArea> main_area) {
+  // Shared only to pass through the loop's copyable tasks; the worker alone uses and drops it.
+  std::shared_ptr<shell::ScreenSettle> settle;
+  if (main_area) settle = grabber->watch(*main_area);
+  app_.platform().post([this, monitors = std::move(monitors), grabber, settle = std::move(settle)]() mutable {
+    hide_webview_window(app_, "main");
+    jobs_([this, monitors = std::move(monitors), grabber, settle = std::move(settle)]() mutable {
+      if (settle) {
+        settle->wait(settle_quiet_, settle_bound_);
+        settle.reset();
+      } else {
+        std::this_thread::sleep_for(settle_bound_);
       }
-      pictures.push_back(std::move(picture));
-    }
-    app_.platform().post(
-        [this, monitors, pictures = std::move(pictures)]() mutable { show(monitors, std::move(pictures)); });
+      picture(monitors, grabber);
+    });
   });
+}
+
+void ScreenCapture::picture(const std::vector<shell::Monitor>& monitors, shell::ScreenGrabber* grabber) {
+  std::vector<std::optional<shell::Image>> pictures;
+  for (const auto& m : monitors) {
+    std::optional<shell::Image> picture;
+    if (grabber) {
+      auto grabbed = grabber->grab({m.x, m.y, m.width, m.height});
+      if (auto* image = std::get_if<shell::Image>(&grabbed)) {
+        picture = std::move(*image);
+      } else {
+        report(Level::Error, "start_screen_capture: the screen cannot be read: " + std::get<std::string>(grabbed));
+      }
+    }
+    pictures.push_back(std::move(picture));
+  }
+  app_.platform().post(
+      [this, monitors, pictures = std::move(pictures)]() mutable { show(monitors, std::move(pictures)); });
 }
 
 void ScreenCapture::create(const std::vector<shell::Monitor>& monitors) {

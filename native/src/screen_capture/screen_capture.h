@@ -24,8 +24,12 @@ class CaptureWorker;
 using CaptureJobs = std::function<void(std::function<void()> job)>;
 
 struct ScreenCaptureOptions {
-  // How long the screen is given to redraw what main covered before it is pictured.
-  std::chrono::milliseconds settle{150};
+  // Once main is hidden, the screen is pictured when all that main covered has been redrawn
+  // and nothing has been drawn there for `settle_quiet`, or `settle_bound` after main went: a
+  // program beneath still drawing, or a screen whose redraws cannot be watched (then the bound
+  // is the whole wait).
+  std::chrono::milliseconds settle_quiet{30};
+  std::chrono::milliseconds settle_bound{150};
   // Where pictures are taken and encoded; none: a worker thread that the capture owns.
   CaptureJobs jobs;
 };
@@ -53,6 +57,11 @@ private:
 
   // The overlays, hidden, placed on their monitors; then shown over their pictures.
   void create(const std::vector<shell::Monitor>& monitors);
+  // Hides main once the screen is watched, then pictures it once it has settled. Worker only.
+  void settle_then_picture(std::vector<shell::Monitor> monitors, shell::ScreenGrabber* grabber,
+                           std::optional<shell::PixelArea> main_area);
+  // The monitors' pictures, handed to show() on the event loop. Worker only.
+  void picture(const std::vector<shell::Monitor>& monitors, shell::ScreenGrabber* grabber);
   void show(const std::vector<shell::Monitor>& monitors, std::vector<std::optional<shell::Image>> pictures);
   void area_selected(shell::Invocation& call, const ScreenCaptureAreaSelected& args);
   void option_send(shell::Invocation& call, const ScreenCaptureOptionSend& args);
@@ -60,7 +69,7 @@ private:
   void close(shell::Invocation& call);
 
   shell::App& app_;
-  std::chrono::milliseconds settle_;
+  std::chrono::milliseconds settle_quiet_, settle_bound_;
   bool building_ = false;
   std::map<std::string, Overlay> overlays_;  // by label, for the set on screen
   CaptureJobs jobs_;

@@ -32,4 +32,8 @@ std::variant<shell::Image, std::string> StillScreen::grab(const shell::PixelArea
   return image;
 }
 
+std::unique_ptr<shell::ScreenSettle> StillScreen::watch(const shell::PixelArea&) {
+  return nullptr;
+}
+
 }  // namespace zarevo

@@ -22,6 +22,8 @@ public:
   std::variant<std::vector<shell::Monitor>, std::string> monitors() override;
   // Cut out of the picture; an empty area, or one not wholly on the monitor, is refused.
   std::variant<shell::Image, std::string> grab(const shell::PixelArea& area) override;
+  // None: a still picture never redraws.
+  std::unique_ptr<shell::ScreenSettle> watch(const shell::PixelArea& area) override;
 
 private:
   shell::Monitor monitor_;

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 
 #include "screen_capture/capture_area.h"
 
@@ -133,6 +134,24 @@ TEST(FindScreen, PairsByPositionWithTheScaleCutToAnInteger) {
   }
   const std::vector<CaptureScreen> two = {screen(0, 0, 1.0f), screen(1920, 0, 1.0f), screen(960, 0, 2.0f)};
   EXPECT_EQ(find_capture_screen(two, 1920, 0), 1u) << "the first that qualifies";
+}
+
+TEST(WindowPixels, HoldEveryPixelTheWindowTouches) {
+  const struct {
+    const char* what;
+    shell::Point position;
+    shell::Size size;
+    std::optional<PixelArea> want;
+  } cases[] = {
+      {"whole pixels", {10, 5}, {40, 30}, PixelArea{10, 5, 40, 30}},
+      {"fractions widen it", {10.5, 5.25}, {40, 30.5}, PixelArea{10, 5, 41, 31}},
+      {"left of and above the primary", {-60.5, -10}, {20, 8}, PixelArea{-61, -10, 21, 8}},
+      {"empty", {10, 5}, {0, 30}, std::nullopt},
+      {"negative size", {10, 5}, {-4, 30}, std::nullopt},
+      {"NaN", {kNaN, 5}, {40, 30}, std::nullopt},
+      {"infinite", {10, 5}, {kInf, 30}, PixelArea{10, 5, kMaxU, 30}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(window_pixels(c.position, c.size), c.want) << c.what;
 }
 
 TEST(FacilityArea, TimesTheMonitorScaleOnlyWhenTheScreenScaleIsExactlyOne) {

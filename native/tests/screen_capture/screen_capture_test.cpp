@@ -1,6 +1,7 @@
 // A whole capture on the recording platform, with two and three monitors: the overlays over
-// still pictures, the area cut from the picture of the overlay it was dragged on, the site's
-// options to the capture windows alone, and the three ways out.
+// still pictures (taken once the screen has settled where main was), the area cut from the
+// picture of the overlay it was dragged on, the site's options to the capture windows alone,
+// and the three ways out.
 
 #include <gtest/gtest.h>
 
@@ -56,6 +57,8 @@ const std::vector<Monitor> kTwo = {{"DP-1", 0, 0, 64, 48, 1.0}, {"HDMI-1", -60, 
 const std::vector<Monitor> kThree = {
     {"DP-1", 0, 0, 64, 48, 1.0}, {"HDMI-1", -60, -10, 60, 40, 1.5}, {std::nullopt, 64, 0, 0, 0, 2.0}};
 
+constexpr std::chrono::milliseconds kQuiet{30}, kBound{150};
+
 constexpr const char* kCommands[] = {
     "screen_capture_start",    "screen_capture_retry", "screen_capture_area_selected", "screen_capture_option_send",
     "screen_capture_complete", "capture_close",        "plugin:event|listen"};
@@ -69,7 +72,8 @@ protected:
     capture.fill(table);
     fill_core_commands(table);
     f.app.set_command_handler(command_handler(table));
-    f.add("main", true);
+    auto& main = f.add("main", true);
+    main.size = {40, 30};
     f.add("info", true);
     listen("main", "onRequestCaptureOption");
     listen("main", "onScreenCaptured");
@@ -122,15 +126,15 @@ protected:
 
   FakeApp f;
   std::vector<std::function<void()>> jobs;
-  ScreenCapture capture{
-      f.app, {std::chrono::milliseconds(0), [this](std::function<void()> job) { jobs.push_back(std::move(job)); }}};
+  ScreenCapture capture{f.app, {kQuiet, kBound, [this](std::function<void()> job) { jobs.push_back(std::move(job)); }}};
   CommandTable table;
 };
 
 TEST_F(ScreenCaptureTest, AStartHidesMainThenCoversEachMonitorWithItsStillPicture) {
   ASSERT_TRUE(call("main", "screen_capture_start").ok);
   EXPECT_TRUE(process_state().main_visible_before_capture.get());
-  EXPECT_FALSE(f.platform.window("main")->visible);
+  // Main goes once the screen beneath it is watched, which the worker does.
+  EXPECT_TRUE(f.platform.window("main")->visible);
   // Built and placed while the pictures are taken, but not shown without them.
   EXPECT_EQ(capture_windows(), (std::vector<std::string>{"capture-0", "capture-1"}));
   EXPECT_EQ(f.platform.log_lines("cover "),
@@ -138,7 +142,7 @@ TEST_F(ScreenCaptureTest, AStartHidesMainThenCoversEachMonitorWithItsStillPictur
   // Another start before the pictures are taken builds no second set and shows none.
   f.platform.clear_log();
   ASSERT_TRUE(call("main", "screen_capture_start").ok);
-  EXPECT_FALSE(process_state().main_visible_before_capture.get());
+  EXPECT_FALSE(f.platform.window("main")->visible);
   EXPECT_EQ(jobs.size(), 1u);
   EXPECT_EQ(capture_windows().size(), 2u);
   for (const char* label : {"capture-0", "capture-1"}) {
@@ -298,6 +302,90 @@ TEST_F(ScreenCaptureTest, WithoutMonitorsMainStaysAndNothingIsBuilt) {
   EXPECT_TRUE(f.platform.window("main")->visible);
   EXPECT_TRUE(capture_windows().empty());
   EXPECT_EQ(reports.messages(), std::vector<std::string>{"start_screen_capture: no monitor to capture"});
+}
+
+// The screen where main was, as the watch sees it: main's ghost until the program beneath
+// redraws, then the pattern.
+class Settle : public ScreenCaptureTest {
+protected:
+  Settle() {
+    auto& main = *f.platform.window("main");
+    main.position = {10.5, 5};
+    main.size = {40, 30.25};
+    f.platform.screen().set_screen(black(), kLeft, kTop);
+  }
+
+  struct Waited {
+    std::chrono::milliseconds quiet{-1}, bound{-1};
+    bool main_visible = true;
+  };
+  // A wait that redraws the screen and answers `settled`.
+  void settle_with(bool settled) {
+    f.platform.screen().set_settle([this, settled](std::chrono::milliseconds quiet, std::chrono::milliseconds bound) {
+      waits.push_back({quiet, bound, f.platform.window("main")->visible});
+      f.platform.screen().set_screen(pattern(), kLeft, kTop);
+      return settled;
+    });
+  }
+  // Every overlay shown over the pattern, not over main's ghost.
+  void expect_shown_over_the_pattern() {
+    ASSERT_EQ(capture_windows(), (std::vector<std::string>{"capture-0", "capture-1"}));
+    for (const auto& label : capture_windows()) {
+      const auto* w = f.platform.window(label);
+      ASSERT_TRUE(w->visible && w->backdrop) << label;
+      const auto corner = label == "capture-0" ? colour_at(0, 0) : colour_at(-60, -10);
+      EXPECT_TRUE(std::equal(corner.begin(), corner.end(), w->backdrop->rgba.begin())) << label;
+    }
+  }
+
+  std::vector<Waited> waits;
+};
+
+TEST_F(Settle, MainGoesOnceItsPlaceIsWatchedAndTheScreenIsReadOnceThatSettled) {
+  for (const bool settled : {true, false}) {
+    SCOPED_TRACE(settled ? "settled" : "the bound came first");
+    waits.clear();
+    ASSERT_TRUE(f.platform.show("main"));
+    settle_with(settled);
+    testing::CapturedReports reports;
+    ASSERT_TRUE(call("main", "screen_capture_start").ok);
+    run_jobs();
+    // Main's outer rectangle, in whole pixels that hold all of it.
+    EXPECT_EQ(f.platform.screen().watches().back(), (shell::PixelArea{10, 5, 41, 31}));
+    ASSERT_EQ(waits.size(), 1u);
+    EXPECT_EQ(waits[0].quiet, kQuiet);
+    EXPECT_EQ(waits[0].bound, kBound);
+    EXPECT_FALSE(waits[0].main_visible) << "the wait began before main was hidden";
+    expect_shown_over_the_pattern();
+    EXPECT_TRUE(reports.messages().empty());
+    close_capture_windows(f.app);
+    f.platform.screen().set_screen(black(), kLeft, kTop);
+  }
+}
+
+TEST_F(Settle, StartedWithMainHiddenNothingIsWatchedOrWaitedFor) {
+  ASSERT_TRUE(f.platform.hide("main"));
+  settle_with(true);
+  f.platform.screen().set_screen(pattern(), kLeft, kTop);
+  ASSERT_TRUE(call("main", "screen_capture_start").ok);
+  // One job: the pictures, at once.
+  ASSERT_EQ(jobs.size(), 1u);
+  run_jobs();
+  EXPECT_TRUE(f.platform.screen().watches().empty());
+  EXPECT_TRUE(waits.empty());
+  expect_shown_over_the_pattern();
+}
+
+TEST_F(Settle, AScreenThatCannotBeWatchedIsGivenTheBound) {
+  f.platform.screen().set_settle(std::nullopt);
+  f.platform.screen().set_screen(pattern(), kLeft, kTop);
+  ASSERT_TRUE(call("main", "screen_capture_start").ok);
+  const auto began = std::chrono::steady_clock::now();
+  run_jobs();
+  EXPECT_GE(std::chrono::steady_clock::now() - began, kBound);
+  EXPECT_EQ(f.platform.screen().watches().size(), 1u);
+  EXPECT_FALSE(f.platform.window("main")->visible);
+  expect_shown_over_the_pattern();
 }
 
 class ThreeMonitors : public ScreenCaptureTest {

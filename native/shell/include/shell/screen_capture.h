@@ -4,7 +4,9 @@
 // at start for the windowing system (see the backend's make_screen_grabber); tests use
 // FakeScreenGrabber.
 
+#include <chrono>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <variant>
@@ -39,6 +41,19 @@ struct PixelArea {
   }
 };
 
+// Watches an area of the screen while the window over it goes and the windows beneath redraw,
+// so that it is read once they have drawn rather than after a fixed pause. Made before the
+// window is hidden, so that nothing of the redraw is missed; used by one thread at a time.
+class ScreenSettle {
+public:
+  virtual ~ScreenSettle() = default;
+  // Waits for the window over the area to go (what was drawn before that is its own), then
+  // until every pixel of the area has been drawn since and nothing has been drawn there for
+  // `quiet`; gives up `bound` after the wait began. True when the area settled, false when the
+  // bound came first (a program still drawing, or a desktop whose drawing cannot be seen).
+  virtual bool wait(std::chrono::milliseconds quiet, std::chrono::milliseconds bound) = 0;
+};
+
 // Reads the monitor list and the pixels of the screen. An instance holds a connection of its
 // own to the windowing system, never the event loop's, so it may be used from any thread;
 // calls are serialised.
@@ -50,6 +65,9 @@ public:
   // The pixels of the area as opaque straight RGBA, or why they cannot be had: an empty area,
   // one that is not wholly on the screen, a lost connection.
   virtual std::variant<Image, std::string> grab(const PixelArea& area) = 0;
+  // Starts watching the area (physical pixels of the virtual screen) for redraws; none when
+  // the grabber cannot watch the screen, and the caller must wait out its bound instead.
+  virtual std::unique_ptr<ScreenSettle> watch(const PixelArea& area) = 0;
 };
 
 }  // namespace shell

@@ -2,12 +2,14 @@
 // root window's background comes back pixel for pixel, opaque, through shared memory and
 // through GetImage (asked for, and where the server has no MIT-SHM); areas off the screen and
 // screens it cannot read are answered with an error; the monitor list and its scale are what
-// GDK would report.
+// GDK would report; a watch on a window's place settles once what lay beneath has redrawn.
 
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -110,6 +112,34 @@ public:
     xcb_change_property(c_, XCB_PROP_MODE_REPLACE, window, settings, settings, 8,
                         static_cast<std::uint32_t>(bytes.size()), bytes.data());
     xcb_set_selection_owner(c_, window, atom("_XSETTINGS_S0"), XCB_CURRENT_TIME);
+    sync();
+  }
+
+  // A top-level window left to the test (no window manager would take it), mapped; without a
+  // background the server leaves what was there when it is uncovered, as most programs' windows.
+  xcb_window_t window(std::int16_t x, std::int16_t y, std::uint16_t width, std::uint16_t height,
+                      std::optional<std::uint32_t> background) {
+    const xcb_window_t window = xcb_generate_id(c_);
+    const std::uint32_t values[] = {background ? *background : std::uint32_t{XCB_BACK_PIXMAP_NONE}, 1};
+    xcb_create_window(c_, XCB_COPY_FROM_PARENT, window, screen_->root, x, y, width, height, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, screen_->root_visual,
+                      (background ? XCB_CW_BACK_PIXEL : XCB_CW_BACK_PIXMAP) | XCB_CW_OVERRIDE_REDIRECT, values);
+    xcb_map_window(c_, window);
+    sync();
+    return window;
+  }
+  void unmap(xcb_window_t window) {
+    xcb_unmap_window(c_, window);
+    sync();
+  }
+  // The whole window in one colour, as its program draws it.
+  void fill(xcb_window_t window, std::uint32_t pixel) {
+    const xcb_gcontext_t gc = xcb_generate_id(c_);
+    xcb_create_gc(c_, gc, window, XCB_GC_FOREGROUND, &pixel);
+    // Larger than any window here, small enough that the server's 16-bit damage boxes hold it.
+    const xcb_rectangle_t all{0, 0, 4096, 4096};
+    xcb_poly_fill_rectangle(c_, window, gc, 1, &all);
+    xcb_free_gc(c_, gc);
     sync();
   }
 
@@ -329,6 +359,116 @@ TEST_F(X11GrabberTest, ScalesAsGdkDoes) {
     ASSERT_EQ(monitors.size(), 1u);
     EXPECT_EQ(monitors[0].scale_factor, c.scale)
         << (c.variable ? c.variable : "unset") << " / " << (c.daemon ? std::to_string(*c.daemon) : "no daemon");
+  }
+}
+
+constexpr std::uint32_t kMainColour = 0xff00ff, kBeneathColour = 0x20c040;
+constexpr PixelArea kMain{100, 80, 200, 150};
+constexpr std::chrono::milliseconds kQuiet{30}, kLongBound{5000};
+
+// How many pixels of the area are not that depth-24 colour.
+std::size_t other_than(const Image& image, std::uint32_t pixel) {
+  const std::uint8_t want[4] = {static_cast<std::uint8_t>(pixel >> 16), static_cast<std::uint8_t>(pixel >> 8),
+                                static_cast<std::uint8_t>(pixel), 255};
+  std::size_t n = 0;
+  for (std::size_t i = 0; i + 4 <= image.rgba.size(); i += 4) n += !std::equal(want, want + 4, &image.rgba[i]);
+  return n;
+}
+
+TEST_F(X11GrabberTest, ASettleWaitsForTheProgramBeneathToRedrawWhatMainUncovered) {
+  START_XVFB();
+  client_->draw_pattern();
+  auto grabber = open();
+  ASSERT_TRUE(grabber);
+  // A program's window beneath main, larger than it, that draws only when it gets to it.
+  const xcb_window_t beneath = client_->window(50, 40, 400, 300, std::nullopt);
+  client_->fill(beneath, kBeneathColour);
+  const xcb_window_t main = client_->window(kMain.x, kMain.y, kMain.width, kMain.height, kMainColour);
+  auto settle = grabber->watch(kMain);
+  ASSERT_TRUE(settle);
+  // Main drawing itself all over before it goes is none of the redraw waited for.
+  client_->fill(main, kMainColour);
+  client_->unmap(main);
+  EXPECT_EQ(other_than(grabbed(*grabber, kMain), kMainColour), 0u) << "the server left main's ghost";
+  std::thread program([&] {
+    Client own(xvfb_->display());
+    std::this_thread::sleep_for(std::chrono::milliseconds(120));
+    own.fill(beneath, kBeneathColour);
+  });
+  EXPECT_TRUE(settle->wait(kQuiet, kLongBound));
+  program.join();
+  EXPECT_EQ(other_than(grabbed(*grabber, kMain), kBeneathColour), 0u);
+}
+
+TEST_F(X11GrabberTest, ASettleEndsSoonAfterTheServerRepaintsTheRootAndIgnoresDrawingElsewhere) {
+  START_XVFB();
+  client_->draw_pattern();
+  auto grabber = open();
+  ASSERT_TRUE(grabber);
+  const xcb_window_t main = client_->window(kMain.x, kMain.y, kMain.width, kMain.height, kMainColour);
+  // On another part of the screen (as on a monitor main did not cover), a program keeps drawing.
+  const xcb_window_t clock = client_->window(500, 400, 100, 60, std::nullopt);
+  std::atomic<bool> stop = false;
+  std::thread ticking([&] {
+    Client own(xvfb_->display());
+    for (std::uint32_t i = 0; !stop; ++i) {
+      own.fill(clock, i * 0x010203u);
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  });
+  auto settle = grabber->watch(kMain);
+  ASSERT_TRUE(settle);
+  client_->unmap(main);
+  // The bound is never reached: the root's background is painted as main goes.
+  EXPECT_TRUE(settle->wait(kQuiet, kLongBound));
+  stop = true;
+  ticking.join();
+  expect_pattern(grabbed(*grabber, kMain), kMain);
+}
+
+TEST_F(X11GrabberTest, ASettleGivesUpAtItsBound) {
+  START_XVFB();
+  client_->draw_pattern();
+  auto grabber = open();
+  ASSERT_TRUE(grabber);
+  const xcb_window_t beneath = client_->window(50, 40, 400, 300, std::nullopt);
+  const xcb_window_t main = client_->window(kMain.x, kMain.y, kMain.width, kMain.height, kMainColour);
+  constexpr std::chrono::milliseconds bound{200};
+  {
+    // Nothing goes: main was hidden already, or what hid it was not seen.
+    auto settle = grabber->watch(kMain);
+    ASSERT_TRUE(settle);
+    EXPECT_FALSE(settle->wait(kQuiet, bound));
+  }
+  {
+    // The program beneath never stops drawing.
+    auto settle = grabber->watch(kMain);
+    ASSERT_TRUE(settle);
+    client_->unmap(main);
+    std::atomic<bool> stop = false;
+    std::thread animating([&] {
+      Client own(xvfb_->display());
+      for (std::uint32_t i = 0; !stop; ++i) {
+        own.fill(beneath, i * 0x030201u);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      }
+    });
+    const auto began = std::chrono::steady_clock::now();
+    EXPECT_FALSE(settle->wait(kQuiet, bound));
+    EXPECT_GE(std::chrono::steady_clock::now() - began, bound);
+    stop = true;
+    animating.join();
+  }
+}
+
+TEST_F(X11GrabberTest, ASettleOnNothingOfTheScreenHasNothingToWaitFor) {
+  START_XVFB();
+  auto grabber = open();
+  ASSERT_TRUE(grabber);
+  for (const PixelArea& area : {PixelArea{kWidth, 0, 100, 100}, PixelArea{-200, -100, 150, 90}}) {
+    auto settle = grabber->watch(area);
+    ASSERT_TRUE(settle);
+    EXPECT_TRUE(settle->wait(kQuiet, kLongBound));
   }
 }
 
