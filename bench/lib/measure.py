@@ -191,6 +191,9 @@ return location.protocol === 'bare:' && !!(window.webkit && window.webkit.messag
 """
 
 
+TICKS = os.sysconf("SC_CLK_TCK")
+
+
 def _free_port() -> int:
     with socket.socket() as s:
         s.bind(("127.0.0.1", 0))
@@ -288,10 +291,23 @@ class Session:
             pass
 
     def round(self, calls: int) -> dict:
+        self._note_tree()
+        before = {p.pid: (p.name, procs.cpu_ticks(p.pid)) for p in self._tree}
         r = self.driver.execute_async_script(self.script, calls)
         if not r.get("ok"):
             raise Failure(f"{self.name}: the page's call failed: {r.get('err')}")
-        return {"n": r["n"], "total_ms": r["total_ms"], "ms_per_call": r["total_ms"] / r["n"], "value": r["value"]}
+        # Where the time went: each process's CPU per call over the round, WebDriver's share included.
+        cpu = {}
+        for pid, (name, start) in before.items():
+            end = procs.cpu_ticks(pid)
+            if start is not None and end is not None and end > start:
+                cpu[f"{name}[{pid}]"] = round((end - start) / TICKS * 1e6 / r["n"])
+        return {"n": r["n"], "total_ms": r["total_ms"], "ms_per_call": r["total_ms"] / r["n"], "value": r["value"],
+                "cpu_us_per_call": cpu}
+
+    def stop_drawing(self) -> None:
+        """The page stays and runs its scripts, but no longer lays out or paints anything."""
+        self.driver.execute_script("document.documentElement.style.display = 'none';")
 
     def stop(self) -> None:
         # Taken before the session ends: afterwards the web processes are no longer below it.
@@ -325,6 +341,16 @@ def roundtrip_webdriver(sessions: dict[str, Session], calls: int, rounds: int, s
     for _ in range(rounds):
         for k, s in sessions.items():
             results[k]["rounds"].append(s.round(calls))
+    # The same loop with neither page drawing: what the channel costs apart from what the page
+    # draws meanwhile (welcome animates while it waits for the update server).
+    for s in sessions.values():
+        s.stop_drawing()
+    time.sleep(1)
+    for k in sessions:
+        results[f"{k}_not_drawing"] = {"rounds": []}
+    for _ in range(rounds):
+        for k, s in sessions.items():
+            results[f"{k}_not_drawing"]["rounds"].append(s.round(calls))
     return results
 
 

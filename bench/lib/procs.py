@@ -82,6 +82,16 @@ def tree(root: int) -> list[Proc]:
     return found
 
 
+def cpu_ticks(pid: int) -> int | None:
+    """User and system CPU time of a live process so far, in clock ticks."""
+    try:
+        with open(f"/proc/{pid}/stat") as f:
+            fields = f.read().rsplit(")", 1)[1].split()
+    except OSError:
+        return None
+    return int(fields[11]) + int(fields[12])
+
+
 def memory_kib(pid: int) -> dict | None:
     """PSS, RSS and USS (private pages only) from smaps_rollup."""
     fields = {}

@@ -103,6 +103,10 @@ def table(s: dict, cfg: dict) -> str:
         if "bare_self" in R:
             rows.append(("", "", f"{R['bare_self']:.3f} ms  bare handler, page-started",
                          ratio(R["program"], R["bare_self"])))
+        if "program_not_drawing" in R:
+            rows.append(("  the same, neither page drawing", f"{R['program_not_drawing']:.3f} ms",
+                         f"{R['bare_webdriver_not_drawing']:.3f} ms  bare handler, same loop",
+                         ratio(R["program_not_drawing"], R["bare_webdriver_not_drawing"])))
     if "paint_ms" in s:
         P = s["paint_ms"]
         for n, (key, label) in enumerate((("window_to_fcp", "window created -> first contentful paint"),
@@ -206,6 +210,10 @@ def raw_text(raw: dict) -> str:
     for key, v in raw.get("roundtrip", {}).items():
         out.append(f"  {key}: " + ", ".join(f"{r['ms_per_call']:.3f}" for r in v["rounds"])
                    + f"  (last answer: {json.dumps(v['rounds'][-1]['value'])})")
+        cpu = v["rounds"][-1].get("cpu_us_per_call")
+        if cpu:
+            out.append("    CPU per call in the last round: "
+                       + ", ".join(f"{name} {us} us" for name, us in sorted(cpu.items(), key=lambda i: -i[1])))
     if raw.get("paint"):
         out.append("first contentful paint, ms after window creation (after navigation start; DOMContentLoaded, "
                    "load after navigation start):")

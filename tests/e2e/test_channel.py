@@ -86,6 +86,24 @@ def test_events_carry_their_sender_and_a_page_cannot_deliver_one_as_native_code(
     ]
 
 
+@pytest.mark.parametrize("move", [
+    pytest.param("history.pushState({}, '', location.pathname + '?moved=1')", id="pushState"),
+    pytest.param("history.replaceState({}, '', location.pathname + '#moved')", id="replaceState"),
+])
+def test_a_call_carries_the_address_its_document_has_at_that_call(app, move):
+    # The address is read anew at every call: a page that changes it in place is judged, and
+    # named to listeners, by where it now stands.
+    event = "onSettingOpenSection"
+    app.listen("setting", event)
+    before = app.run_js("welcome", "return location.href")
+    moved = app.run_js("welcome", f"{move}; return location.href")
+    assert moved != before
+    assert app.emit("welcome", event, "moved") == {"ok": True}
+    wait_until(lambda: app.events("setting", event), 10, "the event in the settings window")
+    assert [e["source"] for e in app.events("setting", event)] == [
+        {"kind": "page", "window": "welcome", "url": moved}]
+
+
 # What a page that may call nothing is told, before its message is read.
 NO_GRANT = "Commands are not allowed by ACL from this page"
 

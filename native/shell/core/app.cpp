@@ -429,10 +429,11 @@ Caller App::identify(const Caller& from) const {
   Caller caller = from;
   if (caller.webview.empty()) caller.webview = caller.window;
   caller.local = is_local_document(caller.url, caller.origin);
+  if (caller.local) return caller;
   // Remote grants go by the address, which stands for the document only where the document's
   // own origin agrees with it.
   const auto address = address_of(caller.url);
-  if (!caller.local && (!address || address->origin.to_string() != caller.origin)) caller.url.clear();
+  if (!address || address->origin.to_string() != caller.origin) caller.url.clear();
   return caller;
 }
 

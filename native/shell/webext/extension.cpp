@@ -210,9 +210,12 @@ std::pair<std::string, std::string> document_of(WebKitFrame* frame) {
   JSCContext* own = webkit_frame_get_js_context_for_script_world(frame, g_own_world);
   if (!own) return {"null", ""};
   JSCValue* origin = jsc_context_get_value(own, "origin");
-  JSCValue* url = jsc_context_evaluate(own, "document.URL", -1);
+  // Read as properties: evaluating a script on every call cost a third of the call's work here.
+  JSCValue* document = jsc_context_get_value(own, "document");
+  JSCValue* url = jsc_value_is_object(document) ? jsc_value_object_get_property(document, "URL") : nullptr;
   std::pair<std::string, std::string> out{string_value(origin), string_value(url)};
   if (url) g_object_unref(url);
+  if (document) g_object_unref(document);
   if (origin) g_object_unref(origin);
   g_object_unref(own);
   if (out.first.empty()) out.first = "null";
