@@ -195,8 +195,8 @@ def measure_subtitle(root: Path, desktop: desk.Desktop, work: Path, program: str
             raise measure.Failure(f"the subtitle window did not open: {opened}")
         _wait(lambda: app.invoke("main", "plugin:window|is_visible", {"label": "realtime-translator"}).get("v"),
               20, "the subtitle window")
-        # The local pages share one web process; the subtitle page is one of them.
-        roles.setdefault(_running(app, pid, "realtime-translator"), "local pages' web process")
+        # Named only when it is not main's own.
+        roles.setdefault(_running(app, pid, "realtime-translator"), "subtitle page's web process")
         print(f"    processes: {', '.join(f'{r} [{p}]' for p, r in roles.items())}", flush=True)
         time.sleep(3)
         page = app.run_async("realtime-translator", PAGE_STATE)
