@@ -1,7 +1,8 @@
 """The subtitle window: CPU of the program's whole process tree while the window is open and
 idle (its hover polling running), beside the same program idle with the window closed; then
-while the site stand-in in main sends 10 transcript updates a second for a minute, with the
-tree's resident memory at the start and the end of that minute."""
+while the site stand-in's server streams 10 transcript updates a second for a minute to its
+page in main, which relays them, with the tree's resident memory at the start and the end of
+that minute and each process's once a second."""
 
 from __future__ import annotations
 
@@ -25,6 +26,23 @@ PAGE_STATE = ("arguments[0]({animations: document.getAnimations().map((a) => [a.
               "a.effect.getComputedTiming()), a.effect && JSON.stringify(a.effect.getKeyframes())]),"
               " controls: !!document.querySelector("
               "'.realtime-translator.on'), meter: !!document.querySelector('.audio-equalizer')})")
+
+
+# Elements of the subtitle page: a page that keeps what scrolled away grows here.
+NODES = "arguments[0](document.getElementsByTagName('*').length)"
+WEB = "WebKitWebProces"  # as /proc cuts it (15 characters)
+
+
+def _running(app: "_Program", root: int, label: str) -> int:
+    """The web process that runs `label`'s page: the one busy while that page spins for a second."""
+    before = {p.pid: _ticks_of(p.pid) or 0 for p in procs.tree(root) if p.name == WEB}
+    app.run_js(label, "const t = performance.now(); while (performance.now() - t < 1000) {}")
+    used = {pid: (_ticks_of(pid) or 0) - t for pid, t in before.items()}
+    return max(used, key=used.get)
+
+
+def _role(p: procs.Proc, roles: dict[int, str]) -> str:
+    return roles.get(p.pid, "other web process" if p.name == WEB else p.name)
 
 
 def _ticks_of(pid: int) -> int | None:
@@ -160,6 +178,7 @@ def measure_subtitle(root: Path, desktop: desk.Desktop, work: Path, program: str
         ua = app.run_async("welcome", "arguments[0](navigator.userAgent)")
         app.invoke("welcome", "main_create", {"ua": ua})
         _wait(lambda: site.log.entries(path="/"), 30, "main on the site")
+        roles = {pid: "UI process", _running(app, pid, "main"): "main's web process"}
         app.run_async("main", "window.__SHELL__.event.emit('onLoginChanged', {isLogin: true}).then(arguments[0])")
         _wait(lambda: app.invoke("welcome", "is_logged_in").get("v"), 20, "the sign-in")
         app.invoke("welcome", "show_main")
@@ -176,6 +195,9 @@ def measure_subtitle(root: Path, desktop: desk.Desktop, work: Path, program: str
             raise measure.Failure(f"the subtitle window did not open: {opened}")
         _wait(lambda: app.invoke("main", "plugin:window|is_visible", {"label": "realtime-translator"}).get("v"),
               20, "the subtitle window")
+        # Named only when it is not main's own.
+        roles.setdefault(_running(app, pid, "realtime-translator"), "subtitle page's web process")
+        print(f"    processes: {', '.join(f'{r} [{p}]' for p, r in roles.items())}", flush=True)
         time.sleep(3)
         page = app.run_async("realtime-translator", PAGE_STATE)
         print(f"    page: {page}", flush=True)
@@ -194,42 +216,52 @@ def measure_subtitle(root: Path, desktop: desk.Desktop, work: Path, program: str
         _pointer(desktop, *away)
         _wait(lambda: app.run_async("realtime-translator", PAGE_STATE)["controls"], 10, "the controls to show")
 
-        # Paced from here: main is hidden while the subtitle window shows, and a hidden page's
-        # own timers are slowed down.
-        app.window("main")
+        # The site's server paces the stream (server-sent events) and main's page relays each
+        # update as the site does: one call starts it, and WebDriver stays out of main for
+        # the minute, so main's web process does no more than the site's own work.
         total = int(rate * stream_s)
         rss_start = _rss_kib(pid)
-        samples: list[int] = []  # the tree's RSS once a second: a collected heap goes up and down
         rss_before = {p.pid: (procs.memory_kib(p.pid) or {}).get("rss_kib", 0) for p in procs.tree(pid)}
+        samples: list[int] = []  # the tree's RSS once a second: a collected heap goes up and down
+        by_role: dict[str, list[int]] = {}  # the same for each process
+        nodes_start = app.run_async("realtime-translator", NODES)
+        app.window("main")
         b0, w0 = _per_process(pid, xserver), time.monotonic()
-        sent = 0
-        for n in range(total):
-            wait = w0 + n / rate - time.monotonic()
-            if wait > 0:
-                time.sleep(wait)
-            app.driver.execute_script("window.__session.step(arguments[0], arguments[1])", n, rate)
-            sent += 1
-            if n % rate == 0:
-                samples.append(_rss_kib(pid))
+        app.driver.execute_script("window.__streamed = null; window.__session.stream(arguments[0], arguments[1])"
+                                  ".then((n) => { window.__streamed = n; })", rate, total)
+        for second in range(int(stream_s)):
+            time.sleep(max(0.0, w0 + second - time.monotonic()))
+            tree = procs.tree(pid)
+            samples.append(sum((procs.memory_kib(p.pid) or {}).get("rss_kib", 0) for p in tree))
+            for p in tree:
+                by_role.setdefault(f"{_role(p, roles)} [{p.pid}]", []).append(
+                    (procs.memory_kib(p.pid) or {}).get("rss_kib", 0))
         time.sleep(max(0.0, w0 + stream_s - time.monotonic()))
         b1 = _per_process(pid, xserver)
         streaming = _interval(b0, b1, time.monotonic() - w0, xserver)
         rss_end = _rss_kib(pid)
+        sent = _wait(lambda: [n for n in [app.driver.execute_script("return window.__streamed")] if n is not None],
+                     30, "the stream's end")[0]
         for row in streaming["by_process"]:
             row["rss_start_kib"] = rss_before.get(row["pid"], 0)
+            row["role"] = _role(procs.Proc(row["pid"], 0, row["name"]), roles) if row["name"] != "Xvfb" else "X"
         shown = app.run_async("realtime-translator",
                               "arguments[0](document.querySelectorAll('.subtitle-item').length)")
+        nodes_end = app.run_async("realtime-translator", NODES)
         print(f"  {rate} updates/s for {stream_s:g} s: {streaming['core_percent']:.2f} % of a core, RSS "
-              f"{rss_start / 1024:.1f} -> {rss_end / 1024:.1f} MiB ({sent} sent, {shown} lines shown)", flush=True)
+              f"{rss_start / 1024:.1f} -> {rss_end / 1024:.1f} MiB ({sent} relayed by main, {shown} lines shown; "
+              f"subtitle page's elements {nodes_start} -> {nodes_end})", flush=True)
         print(f"    by process: {_breakdown(streaming['by_process'])}", flush=True)
         print(f"    RSS once a second (MiB): {' '.join(f'{k / 1024:.0f}' for k in samples)}", flush=True)
-        grown = ", ".join(f"{r['name']}[{r['pid']}] {(r['rss_kib'] - r['rss_start_kib']) / 1024:+.1f} MiB"
+        for role, kib in by_role.items():
+            print(f"      {role}: {' '.join(f'{k / 1024:.0f}' for k in kib)}", flush=True)
+        grown = ", ".join(f"{r['role']} [{r['pid']}] {(r['rss_kib'] - r['rss_start_kib']) / 1024:+.1f} MiB"
                           for r in streaming["by_process"] if r["name"] != "Xvfb")
         print(f"    RSS growth by process: {grown}", flush=True)
         return {"closed_idle": closed, "open_idle": idle, "open_idle_away": hidden, "streaming": streaming, "rate": rate,
                 "stream_s": stream_s, "idle_s": idle_s, "rss_start_kib": rss_start, "rss_end_kib": rss_end,
-                "rss_samples_kib": samples,
-                "sent": sent, "lines_shown": shown}
+                "rss_samples_kib": samples, "rss_samples_by_role_kib": by_role,
+                "subtitle_elements": [nodes_start, nodes_end], "sent": sent, "lines_shown": shown}
     finally:
         app.stop()
         for standin in (site, update):
@@ -248,9 +280,13 @@ def rows(raw: dict) -> list[tuple[str, str, str, str]]:
          f"{c['core_percent']:.2f} % core  same program, window closed", f"+{a['core_percent'] - c['core_percent']:.2f}"),
         (f"CPU, {raw['rate']} transcript updates/s for {raw['stream_s']:g} s", f"{s['core_percent']:.2f} % core",
          f"{o['core_percent']:.2f} % core  open and idle", f"+{s['core_percent'] - o['core_percent']:.2f}"),
-        ("RSS of the tree over that minute (goal: growth <= 5 MiB)",
+        (f"RSS of the tree over those {raw['stream_s']:g} s (goal: growth <= 5 MiB)",
          f"{raw['rss_start_kib'] / 1024:.1f} -> {raw['rss_end_kib'] / 1024:.1f} MiB", "", f"{grow:+.1f} MiB"),
     ]
+    for r in s["by_process"]:
+        if r.get("role") and r["role"] != "X":
+            out.append((f"  {r['role']}", f"{r['rss_start_kib'] / 1024:.1f} -> {r['rss_kib'] / 1024:.1f} MiB", "",
+                        f"{(r['rss_kib'] - r['rss_start_kib']) / 1024:+.1f} MiB"))
     samples = raw.get("rss_samples_kib") or []
     if samples:
         peak = max(samples + [raw["rss_end_kib"]])
@@ -260,5 +296,5 @@ def rows(raw: dict) -> list[tuple[str, str, str, str]]:
 
 
 def raw_text(raw: dict) -> str:
-    return (f"subtitle: {raw['sent']} updates sent, {raw['lines_shown']} subtitle lines kept on the page; "
+    return (f"subtitle: {raw['sent']} updates relayed by main, {raw['lines_shown']} subtitle lines kept on the page; "
             f"processes measured: {', '.join(raw['streaming']['processes'])}")

@@ -216,11 +216,21 @@ def test_the_subtitle_window_moves_by_its_bare_bars_and_the_page_hears_it(app, s
     # It went with the pointer, and kept its size.
     assert abs(moved_to[0] - (x + 100)) <= 2 and abs(moved_to[1] - (y + 50)) <= 2, (x, y, moved_to)
     assert moved_to[2:] == (w, h)
+    # The hover follows the window to its new place: away, then where only the moved window is.
+    hover_follows(app, (moved_to[0] + w - 20, moved_to[1] + h - 10))
     moved = wait_until(lambda: app.events(SUBTITLE, "window://moved"), 10, "window://moved in the page")
     assert set(moved[-1]["payload"]) == {"x", "y"}
     wait_until(lambda: (app.events(SUBTITLE, "window://moved")[-1]["payload"]["x"],
                         app.events(SUBTITLE, "window://moved")[-1]["payload"]["y"]) == tuple(moved_to[:2]), 10,
                "the last place in the page")
+
+
+def hover_follows(app, spot: tuple[int, int]) -> None:
+    """The pointer goes away, then to `spot`: the controls hide, then show."""
+    app.desktop.run("xdotool", "mousemove", "1", "1")
+    wait_until(lambda: not controls_shown(app), 10, "the controls to hide")
+    app.desktop.run("xdotool", "mousemove", str(spot[0]), str(spot[1]))
+    wait_until(lambda: controls_shown(app), 10, f"the controls to show at {spot}")
 
 
 def drag(app, start: tuple[int, int], end: tuple[int, int], steps: int = 6) -> None:
@@ -249,6 +259,9 @@ def test_the_subtitle_window_resizes_by_its_corner_within_its_limits_while_its_c
     grown = wait_until(lambda: (g := geometry(app, subtitle))[2:] != (w, h) and g, 10, "the window to grow")
     assert grown[:2] == (x, y), grown
     assert w < grown[2] <= 1200 and h < grown[3] <= 768, grown
+    # The hover knows the new size: a spot the window took only now counts as over it.
+    assert grown[2] > w + 50 and grown[3] > h + 30, grown
+    hover_follows(app, (x + w + 40, y + h + 20))
     app.screenshot("subtitle-window-resized")
 
     # Pulled far in, it stops at its least size; pulled far out, at its largest.

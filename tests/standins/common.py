@@ -52,7 +52,9 @@ class Request:
 @dataclass
 class Response:
     status: int = 200
-    body: bytes | str = b""
+    # An iterable of chunks is a stream: each chunk is sent as it comes, and the connection
+    # closes after the last.
+    body: bytes | str | Iterable[bytes] = b""
     content_type: str | None = "text/html; charset=utf-8"
     headers: dict[str, str] = field(default_factory=dict)
 
@@ -251,6 +253,9 @@ class _RequestHandler(BaseHTTPRequestHandler):
         return Response(405, b"", None)
 
     def _send(self, response: Response) -> None:
+        if not isinstance(response.body, (bytes, str)):
+            self._stream(response)
+            return
         body = response.body.encode() if isinstance(response.body, str) else response.body
         self.send_response(response.status)
         if response.content_type and response.status != 204:
@@ -264,6 +269,23 @@ class _RequestHandler(BaseHTTPRequestHandler):
         self.end_headers()
         if response.status != 204 and self.command != "HEAD":
             self.wfile.write(body)
+
+    def _stream(self, response: Response) -> None:
+        self.send_response(response.status)
+        if response.content_type:
+            self.send_header("Content-Type", response.content_type)
+        for name, value in response.headers.items():
+            self.send_header(name, value)
+        self.send_header("Cache-Control", "no-store")
+        self.send_header("Connection", "close")
+        self.end_headers()
+        self.close_connection = True
+        try:
+            for chunk in response.body:
+                self.wfile.write(chunk)
+                self.wfile.flush()
+        except OSError:  # the client went away, or the stand-in stopped
+            pass
 
     do_GET = do_POST = do_PUT = do_DELETE = do_HEAD = _serve
 

@@ -107,7 +107,8 @@ class PageStandIn(StandIn):
 # The site's side of a real-time speech session, as the site drives the subtitle window: it
 # opens the window, then sends status, transcripts, audio levels and the time as events to every
 # window. What the program sends the site about the session is POSTed to /session/report as
-# {"event", "payload"}, for tests to read from the request log.
+# {"event", "payload"}, for tests to read from the request log. GET /session/stream is the
+# speech service's side: the updates of a stream, paced by the server (session.stream()).
 SESSION_SCRIPT = r"""
 (function () {
   const shell = window.__SHELL__;
@@ -147,6 +148,25 @@ SESSION_SCRIPT = r"""
       session.audio([n % 256, (n * 7) % 256, (n * 13) % 256, 40, 80]);
       const s = Math.floor(n / rate);
       session.time(String(Math.floor(s / 60)).padStart(2, '0') + ':' + String(s % 60).padStart(2, '0'));
+    },
+    // `count` updates at `rate` a second, paced by the site's server over a server-sent event
+    // stream, as the real site hears its speech service: nothing else has to drive the page.
+    // Answers how many came once the server says the stream is over.
+    stream(rate, count) {
+      return new Promise((resolve) => {
+        let heard = 0;
+        const source = new EventSource('/session/stream?rate=' + rate + '&count=' + count);
+        source.onmessage = (e) => {
+          session.step(Number(e.data), rate);
+          heard += 1;
+        };
+        const end = () => {
+          source.close();
+          resolve(heard);
+        };
+        source.addEventListener('end', end);
+        source.onerror = end;
+      });
     },
   };
   window.__session = session;
@@ -291,6 +311,7 @@ class SiteStandIn(PageStandIn):
         self.route("GET", "/website", self.website)
         self.route("GET", "/session.js", lambda r: Response(200, SESSION_SCRIPT, "text/javascript; charset=utf-8"))
         self.route("POST", "/session/report", lambda r: Response.empty())
+        self.route("GET", "/session/stream", self.session_stream)
         # The steps "/microphone" takes, in order.
         self.microphone_steps: list[str] = ["ask"]
         self.route("GET", "/microphone", lambda r: path_page(
@@ -335,6 +356,25 @@ class SiteStandIn(PageStandIn):
         """The account host's sign-in page for a user who never signs in: reached under another
         host name than the site's, it loads itself again every second."""
         return path_page("Stand-in account", request, "<meta http-equiv='refresh' content='1'>")
+
+    def session_stream(self, request: Request) -> Response:
+        """Server-sent events 0 … count-1 at `rate` a second from the first, then "end"."""
+        try:
+            rate = float(request.arg("rate", "10"))
+            count = int(request.arg("count", "0"))
+        except ValueError:
+            return Response(400, "site: rate and count are numbers\n", "text/plain")
+        if rate <= 0 or count < 0:
+            return Response(400, "site: a positive rate and a count\n", "text/plain")
+
+        def events():
+            start = time.monotonic()
+            for n in range(count):
+                time.sleep(max(0.0, start + n / rate - time.monotonic()))
+                yield f"data: {n}\n\n".encode()
+            yield b"event: end\ndata: \n\n"
+
+        return Response(200, events(), "text/event-stream")
 
     def slow(self, request: Request) -> Response:
         time.sleep(self.slow_seconds)

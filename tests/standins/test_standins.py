@@ -4,6 +4,7 @@ import http.client
 import json
 import platform
 import socket
+import time
 import urllib.error
 import urllib.request
 
@@ -52,6 +53,19 @@ class TestSite:
         assert status == 200
         assert f"<h1 id='path'>{path}</h1>" in body
         assert f"<p id='query'>{query}</p>" in body
+
+    def test_the_session_stream_sends_its_updates_paced_then_ends(self, site):
+        started = time.monotonic()
+        status, headers, body = fetch(site.url("/session/stream?rate=20&count=5"))
+        took = time.monotonic() - started
+        assert status == 200
+        assert headers["Content-Type"] == "text/event-stream"
+        assert body == "".join(f"data: {n}\n\n" for n in range(5)) + "event: end\ndata: \n\n"
+        assert took >= 4 / 20  # the fifth comes 0.2 s after the first
+
+    @pytest.mark.parametrize("query", ["rate=0&count=3", "rate=ten&count=3", "rate=10&count=-1", "count=1.5"])
+    def test_the_session_stream_refuses_what_it_cannot_pace(self, site, query):
+        assert fetch(site.url("/session/stream?" + query))[0] == 400
 
     def test_sign_in_leads_on_to_its_target(self, site):
         status, _, body = fetch(site.url("/login?url=%2Fdocs%3Fa%3D1"))

@@ -22,6 +22,16 @@ namespace shell {
 
 struct OverlayState;  // overlay.cpp: what a window covering a monitor adds
 
+// The window manager's frame around a window, in logical pixels: its outer corner lies
+// `left`, `top` before the window's own, and it is `width`, `height` larger (frame_extents.cpp).
+struct FrameExtents {
+  int left = 0;
+  int top = 0;
+  int width = 0;
+  int height = 0;
+  bool operator==(const FrameExtents&) const = default;
+};
+
 struct NativeWindow {
   std::string label;
   GtkWidget* window = nullptr;
@@ -34,7 +44,8 @@ struct NativeWindow {
   std::optional<Theme> theme;   // none: follows the system
   std::vector<gint64> crashes;  // times of recent web-process crashes
   std::shared_ptr<OverlayState> overlay;
-  std::string document_origin;  // permissions.cpp: of the committed document; empty for none
+  std::string document_origin;        // permissions.cpp: of the committed document; empty for none
+  std::optional<FrameExtents> frame;  // frame_extents.cpp: none until read, or since it changed
 };
 
 struct NativeTray;  // tray.cpp

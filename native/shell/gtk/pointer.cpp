@@ -3,6 +3,7 @@
 #include <gtk/gtk.h>
 
 #include "backend.h"
+#include "frame_extents.h"
 #include "shell/gtk_platform.h"
 
 namespace shell {
@@ -10,21 +11,19 @@ namespace shell {
 std::optional<Point> GtkPlatform::pointer_position(const std::string& label) const {
   NativeWindow* w = impl_->find(label);
   if (!w) return std::nullopt;
+  const auto frame = frame_extents(w);
+  if (!frame) return std::nullopt;  // never shown: it has no place on the screen yet
   GdkWindow* gdk = gtk_widget_get_window(w->window);
-  if (!gdk) return std::nullopt;  // never shown: it has no place on the screen yet
-  GdkDisplay* display = gdk_window_get_display(gdk);
-  GdkSeat* seat = gdk_display_get_default_seat(display);
+  GdkSeat* seat = gdk_display_get_default_seat(gdk_window_get_display(gdk));
   GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr;
   if (!pointer) return std::nullopt;
-  GdkScreen* screen = nullptr;
-  int x = 0, y = 0;
-  gdk_device_get_position(pointer, &screen, &x, &y);
-  if (screen != gdk_window_get_screen(gdk)) return std::nullopt;
+  // Asked relative to the window itself, one round trip: the frame's offset from it is kept,
+  // and a move changes neither.
+  double x = 0, y = 0;
+  gdk_window_get_device_position_double(gdk, pointer, &x, &y, nullptr);
   // From the outer corner, the frame included, as outer_position() counts.
-  GdkRectangle frame;
-  gdk_window_get_frame_extents(gdk, &frame);
   const double scale = gdk_window_get_scale_factor(gdk);
-  return Point{(x - frame.x) * scale, (y - frame.y) * scale};
+  return Point{(x + frame->left) * scale, (y + frame->top) * scale};
 }
 
 }  // namespace shell

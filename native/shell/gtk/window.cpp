@@ -12,6 +12,7 @@
 #include "backend.h"
 #include "channel.h"
 #include "frame.h"
+#include "frame_extents.h"
 #include "resizing.h"
 #include "shell/gtk_platform.h"
 #include "window_moves.h"
@@ -227,6 +228,7 @@ bool GtkBackend::create(const WindowSpec& spec) {
   g_signal_connect(window, "focus-out-event", G_CALLBACK(on_focus), raw);
   g_signal_connect(w->view, "load-changed", G_CALLBACK(on_load_changed), raw);
   connect_command_channel(raw);
+  watch_frame(raw);
   watch_moves(raw);
   g_signal_connect(w->view, "web-process-terminated", G_CALLBACK(on_process_terminated), raw);
   g_signal_connect(w->view, "create", G_CALLBACK(on_create), raw);
@@ -398,10 +400,12 @@ std::optional<Size> GtkPlatform::outer_size(const std::string& label) const {
   NativeWindow* w = impl_->find(label);
   if (!w) return std::nullopt;
   const double scale = gtk_widget_get_scale_factor(w->window);
-  if (GdkWindow* gdk = gtk_widget_get_window(w->window)) {
-    GdkRectangle frame;
-    gdk_window_get_frame_extents(gdk, &frame);
-    return Size{frame.width * scale, frame.height * scale};
+  // The window's size is known here since its last configure notice, the frame's since it
+  // changed: the hover polling asks for it every 50 ms.
+  if (const auto frame = frame_extents(w)) {
+    GdkWindow* gdk = gtk_widget_get_window(w->window);
+    return Size{(gdk_window_get_width(gdk) + frame->width) * scale,
+                (gdk_window_get_height(gdk) + frame->height) * scale};
   }
   int width = 0, height = 0;
   gtk_window_get_size(GTK_WINDOW(w->window), &width, &height);

@@ -13,8 +13,8 @@ public:
   virtual ~Pointer() = default;
 
   // The pointer relative to the window's outer top-left corner, in physical pixels (negative
-  // or beyond its size when it lies outside). None when the window is missing or the pointer
-  // is on another screen.
+  // or beyond its size when it lies outside). None when the window is missing or has no place
+  // on the screen yet.
   virtual std::optional<Point> pointer_position(const std::string& label) const = 0;
 };
 
