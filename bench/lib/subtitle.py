@@ -35,9 +35,9 @@ WEB = "WebKitWebProces"  # as /proc cuts it (15 characters)
 
 def _running(app: "_Program", root: int, label: str) -> int:
     """The web process that runs `label`'s page: the one busy while that page spins for a second."""
-    before = {p.pid: _ticks_of(p.pid) or 0 for p in procs.tree(root) if p.name == WEB}
+    before = {p.pid: procs.cpu_ticks(p.pid) or 0 for p in procs.tree(root) if p.name == WEB}
     app.run_js(label, "const t = performance.now(); while (performance.now() - t < 1000) {}")
-    used = {pid: (_ticks_of(pid) or 0) - t for pid, t in before.items()}
+    used = {pid: (procs.cpu_ticks(pid) or 0) - t for pid, t in before.items()}
     return max(used, key=used.get)
 
 
@@ -45,20 +45,11 @@ def _role(p: procs.Proc, roles: dict[int, str]) -> str:
     return roles.get(p.pid, "other web process" if p.name == WEB else p.name)
 
 
-def _ticks_of(pid: int) -> int | None:
-    try:
-        with open(f"/proc/{pid}/stat") as f:
-            fields = f.read().rsplit(")", 1)[1].split()
-    except OSError:
-        return None
-    return int(fields[11]) + int(fields[12])  # utime, stime
-
-
 def _per_process(root: int, extra: dict[int, str]) -> dict[int, tuple[str, int]]:
     """pid -> (name, CPU ticks so far) of the tree and of `extra` (the X server)."""
     found = {}
     for pid, name in [(p.pid, p.name) for p in procs.tree(root)] + list(extra.items()):
-        ticks = _ticks_of(pid)
+        ticks = procs.cpu_ticks(pid)
         if ticks is not None:
             found[pid] = (name, ticks)
     return found
