@@ -67,6 +67,22 @@ def geometry(app, window: str) -> tuple[int, int, int, int]:
     return int(v["X"]), int(v["Y"]), int(v["WIDTH"]), int(v["HEIGHT"])
 
 
+def settled_geometry(app, window: str, changed, timeout: float, what: str) -> tuple[int, int, int, int]:
+    """The window's geometry once `changed(g)` holds and it stays put: the window manager can
+    still be working through a drag's motion after the button is up, so the first change seen
+    may be a step on the way."""
+    last = None
+
+    def settled():
+        nonlocal last
+        g = geometry(app, window)
+        done = changed(g) and g == last
+        last = g
+        return done and g
+
+    return wait_until(settled, timeout, what, interval=0.25)
+
+
 def test_a_session_shows_the_subtitle_window_and_closing_brings_main_back(app, standins, settings):
     main, subtitle = start_session(app, standins)
 
@@ -212,7 +228,7 @@ def test_the_subtitle_window_moves_by_its_bare_bars_and_the_page_hears_it(app, s
             break
         except HarnessError:
             continue
-    moved_to = wait_until(lambda: (g := geometry(app, subtitle))[:2] != (x, y) and g, 1, "the window to move")
+    moved_to = settled_geometry(app, subtitle, lambda g: g[:2] != (x, y), 5, "the window to move")
     # It went with the pointer, and kept its size.
     assert abs(moved_to[0] - (x + 100)) <= 2 and abs(moved_to[1] - (y + 50)) <= 2, (x, y, moved_to)
     assert moved_to[2:] == (w, h)
@@ -256,7 +272,7 @@ def test_the_subtitle_window_resizes_by_its_corner_within_its_limits_while_its_c
     # The bottom-right corner, inside the window: it grows with the pointer.
     corner = (x + w - 3, y + h - 3)
     drag(app, corner, (corner[0] + 120, corner[1] + 60))
-    grown = wait_until(lambda: (g := geometry(app, subtitle))[2:] != (w, h) and g, 10, "the window to grow")
+    grown = settled_geometry(app, subtitle, lambda g: g[2:] != (w, h), 10, "the window to grow")
     assert grown[:2] == (x, y), grown
     assert w < grown[2] <= 1200 and h < grown[3] <= 768, grown
     # The hover knows the new size: a spot the window took only now counts as over it.
@@ -267,8 +283,8 @@ def test_the_subtitle_window_resizes_by_its_corner_within_its_limits_while_its_c
     # Pulled far in, it stops at its least size; pulled far out, at its largest.
     _, _, gw, gh = grown
     drag(app, (x + gw - 3, y + gh - 3), (x + 50, y + 40))
-    small = wait_until(lambda: (g := geometry(app, subtitle))[2:] != (gw, gh) and g, 10, "the window to shrink")
+    small = settled_geometry(app, subtitle, lambda g: g[2:] != (gw, gh), 10, "the window to shrink")
     assert small[2:] == (560, 245), small
     drag(app, (x + 560 - 3, y + 245 - 3), (x + 1500, y + 1000))
-    large = wait_until(lambda: (g := geometry(app, subtitle))[2:] != (560, 245) and g, 10, "the window to grow")
+    large = settled_geometry(app, subtitle, lambda g: g[2:] != (560, 245), 10, "the window to grow")
     assert large[2] <= 1200 and large[3] <= 768, large

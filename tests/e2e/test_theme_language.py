@@ -21,6 +21,16 @@ def _page_theme(app, label: str) -> str | None:
     return app.run_js(label, "return document.documentElement.getAttribute('color-theme')")
 
 
+HANDING_OVER = ("welcome", "info", "setting", "history", "exit", "auto-start-alert", "global-shortcut-auth", "account",
+                "website-language", "error", "screen-capture-auth", "microphone-auth")
+
+
+def _wait_for_hand_overs(app) -> None:
+    for label in HANDING_OVER:
+        wait_until(lambda: app.run_js(label, "return document.documentElement.dataset.themeHandedOver === 'true'"),
+                   20, f"the theme hand-over of {label}")
+
+
 def test_pages_follow_the_desktops_colour_scheme(program_path, standins, launch, desktop):
     _keyfile(desktop, "prefer-dark")
     app = launch(program_path, env={"GSETTINGS_BACKEND": "keyfile"})
@@ -28,14 +38,15 @@ def test_pages_follow_the_desktops_colour_scheme(program_path, standins, launch,
     assert app.invoke("welcome", "plugin:window|theme") == {"ok": True, "value": "dark"}
     wait_until(lambda: _page_theme(app, "welcome") == "dark", 15, "the welcome page to turn dark")
     app.screenshot("welcome-dark")
+    # A page's hand-over sends the theme it read from its window: one still loading when the
+    # desktop changes would send the old one after the change.
+    _wait_for_hand_overs(app)
 
     _keyfile(desktop, "prefer-light")
     wait_until(lambda: _page_theme(app, "welcome") == "light", 15, "the welcome page to follow the desktop to light")
     assert app.invoke("welcome", "plugin:window|theme") == {"ok": True, "value": "light"}
 
 
-HANDING_OVER = ("welcome", "info", "setting", "history", "exit", "auto-start-alert", "global-shortcut-auth", "account",
-                "website-language", "error", "screen-capture-auth", "microphone-auth")
 
 
 def test_a_chosen_theme_stays_when_the_desktop_changes(program_path, standins, launch, desktop):
@@ -45,9 +56,7 @@ def test_a_chosen_theme_stays_when_the_desktop_changes(program_path, standins, l
     app.window("welcome")
     wait_until(lambda: _page_theme(app, "welcome") == "light", 15, "the welcome page to be light")
     # Each page's hand-over themes every window; info is left to the desktop after the last one.
-    for label in HANDING_OVER:
-        wait_until(lambda: app.run_js(label, "return document.documentElement.dataset.themeHandedOver === 'true'"),
-                   20, f"the theme hand-over of {label}")
+    _wait_for_hand_overs(app)
     # A window left to follow the desktop shows when the change has been seen.
     assert app.invoke("welcome", "plugin:window|set_theme", {"label": "info", "value": None})["ok"]
 

@@ -3,6 +3,7 @@ and fresh home, XDG and runtime folders."""
 
 from __future__ import annotations
 
+import fcntl
 import os
 import select
 import shutil
@@ -15,6 +16,12 @@ from pathlib import Path
 from .procs import Child, HarnessError, alive, children_of, kill_tree, reap, wait_until
 
 SYSTEM_PATH = "/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin"
+X_SOCKETS = "/tmp/.X11-unix"
+XVFB_START_LOCK = "/tmp/zd-xvfb-start.lock"
+
+
+class _DisplayTaken(Exception):
+    pass
 
 
 def _read_line(fd: int, timeout: float, what: str, child: Child) -> str:
@@ -104,24 +111,51 @@ class Desktop:
         return self
 
     def _start_xvfb(self) -> None:
-        read_fd, write_fd = os.pipe()
+        # Xvfb's -displayfd takes the first number whose socket it can bind, but the abstract
+        # socket it binds is private to a network namespace while /tmp/.X11-unix is shared: a
+        # runner in a namespace of its own would take :0 again and replace another runner's
+        # socket file. So the number is chosen here, under a lock all runners share, as the
+        # first one with no socket file; Xvfb has made its file by the time it reports ready.
+        with open(XVFB_START_LOCK, "a") as lock:
+            fcntl.flock(lock, fcntl.LOCK_EX)
+            for number in range(0, 1000):
+                if os.path.exists(f"{X_SOCKETS}/X{number}"):
+                    continue
+                try:
+                    self.xvfb = self._xvfb_on(number)
+                except _DisplayTaken:
+                    continue
+                self.display = f":{number}"
+                return
+        raise HarnessError("no free X display below :1000")
+
+    def _xvfb_on(self, number: int) -> Child:
         width, height = self.size
+        read_fd, write_fd = os.pipe()
         try:
-            # -displayfd: Xvfb takes the first free display and tells us which.
-            self.xvfb = Child(
+            # -displayfd with a number given: Xvfb writes it once it accepts connections.
+            xvfb = Child(
                 "Xvfb",
-                ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", f"{width}x{height}x24",
+                ["Xvfb", f":{number}", "-displayfd", str(write_fd), "-screen", "0", f"{width}x{height}x24",
                  "-nolisten", "tcp", "-noreset"],
                 log=self.root / "xvfb.log", pass_fds=[write_fd], env=self.env(),
             )
             os.close(write_fd)
             write_fd = -1
-            number = _read_line(read_fd, 20, "Xvfb's display number", self.xvfb)
+            try:
+                _read_line(read_fd, 20, "Xvfb's display number", xvfb)
+            except HarnessError:
+                # A server of this namespace without a socket file holds the number.
+                if xvfb.popen.poll() is not None and "already running" in xvfb.log_text():
+                    xvfb.stop()
+                    raise _DisplayTaken() from None
+                xvfb.stop()
+                raise
+            return xvfb
         finally:
             if write_fd >= 0:
                 os.close(write_fd)
             os.close(read_fd)
-        self.display = f":{number}"
 
     def _start_bus(self) -> None:
         # Our own child, not --fork: stopped by its pid like everything else.
