@@ -10,7 +10,6 @@
 #include "main_window/browser.h"
 #include "main_window/site_address.h"
 #include "report/report.h"
-#include "screen_capture/screen_capture.h"
 #include "windows/click_log.h"
 #include "windows/language.h"
 #include "windows/webview_window.h"

@@ -17,8 +17,6 @@ namespace zarevo {
 
 namespace {
 
-ScreenCapture* current_capture = nullptr;
-
 // The capture page's commands carry a picture of the screen or end a capture: only the
 // embedded capture page in a capture window's own view may send them.
 bool from_capture_page(const shell::Caller& caller) {
@@ -60,11 +58,11 @@ ScreenCapture::ScreenCapture(shell::App& app, ScreenCaptureOptions options)
     worker_ = std::make_unique<CaptureWorker>();
     jobs_ = [worker = worker_.get()](std::function<void()> job) { worker->run(std::move(job)); };
   }
-  current_capture = this;
+  set_screen_capture_start(this, [this] { start(); });
 }
 
 ScreenCapture::~ScreenCapture() {
-  if (current_capture == this) current_capture = nullptr;
+  clear_screen_capture_start(this);
   // Joined here, before the overlays' records go; what it still posts finds no loop to run on.
   worker_.reset();
 }
@@ -293,10 +291,6 @@ void ScreenCapture::fill(CommandTable& table) {
   table.fill<"screen_capture_complete">(
       [this](shell::Invocation& call, const ScreenCaptureComplete& args) { complete(call, args); });
   table.fill<"capture_close">([this](shell::Invocation& call, const NoArgs&) { close(call); });
-}
-
-void start_screen_capture(shell::App&) {
-  if (current_capture) current_capture->start();
 }
 
 }  // namespace zarevo

@@ -37,7 +37,7 @@ struct ScreenCaptureOptions {
 class ScreenCapture {
 public:
   ScreenCapture(shell::App& app, ScreenCaptureOptions options = {});
-  // Joins its worker; start_screen_capture() does nothing afterwards.
+  // Joins its worker; start_screen_capture() (windows/) does nothing afterwards.
   ~ScreenCapture();
   ScreenCapture(const ScreenCapture&) = delete;
   ScreenCapture& operator=(const ScreenCapture&) = delete;
@@ -75,8 +75,5 @@ private:
   CaptureJobs jobs_;
   std::unique_ptr<CaptureWorker> worker_;  // last: joined before the rest goes
 };
-
-// The menu item's way in: start() of the capture that lives now; nothing without one.
-void start_screen_capture(shell::App& app);
 
 }  // namespace zarevo

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "app/process_state.h"
 #include "app/utils.h"
@@ -13,6 +14,16 @@ namespace zarevo {
 namespace {
 
 using shell::Platform;
+
+struct CaptureStart {
+  const void* owner = nullptr;
+  std::function<void()> start;
+};
+
+CaptureStart& capture_start() {
+  static CaptureStart start;
+  return start;
+}
 
 // A refused operation on a window that exists is reported; the caller goes on.
 void expect(bool done, std::string_view helper, std::string_view operation, const std::string& label) {
@@ -176,6 +187,19 @@ void close_capture_windows(shell::App& app) {
     // A capture overlay left on screen would cover the monitor with nothing behind it.
     if (!platform.destroy_window(label)) fatal("close_capture_windows: destroy of " + label + " failed");
   }
+}
+
+void set_screen_capture_start(const void* owner, std::function<void()> start) {
+  capture_start() = {owner, std::move(start)};
+}
+
+void clear_screen_capture_start(const void* owner) {
+  if (capture_start().owner == owner) capture_start() = {};
+}
+
+void start_screen_capture(shell::App&) {
+  // A copy: the start may end the capture that put it here.
+  if (auto start = capture_start().start) start();
 }
 
 }  // namespace zarevo

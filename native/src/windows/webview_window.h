@@ -4,6 +4,7 @@
 // a window. A label that names no window makes a helper do nothing. A window operation the
 // platform refuses is reported and the helper goes on.
 
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -58,5 +59,12 @@ void exit_app(shell::App& app);
 // Destroys every screen-capture overlay ("capture-<n>", one per monitor); a refused destroy
 // is fatal.
 void close_capture_windows(shell::App& app);
+
+// The menus' and the tray's way into a screen capture, a feature above this layer: the capture
+// puts its start here while it lives, and takes it away by the same owner. Event loop only.
+void set_screen_capture_start(const void* owner, std::function<void()> start);
+void clear_screen_capture_start(const void* owner);
+// Starts a screen capture; nothing while no capture has put its start here.
+void start_screen_capture(shell::App& app);
 
 }  // namespace zarevo
