@@ -164,8 +164,8 @@ function bodyProblems(doc, file) {
 }
 
 /**
- * The one module script, stylesheet or font preload: its URL names a file of the set, and it
- * is requested in anonymous cross-origin mode.
+ * The one module script or stylesheet: its URL names a file of the set, and it is requested
+ * in anonymous cross-origin mode.
  * @param {Element[]} elements
  * @param {string} attr
  * @param {RegExp} url
@@ -206,36 +206,8 @@ function indexProblems(doc, files) {
   if (scripts.length === 1 && scripts[0].getAttribute('type') !== 'module') {
     problems.push('index.html: the script is not a module');
   }
-  problems.push(...fontPreloadProblems(links, files));
-  for (const link of links.filter(
-    (l) => !['stylesheet', 'preload'].includes(l.getAttribute('rel') ?? ''),
-  )) {
+  for (const link of links.filter((l) => l.getAttribute('rel') !== 'stylesheet')) {
     problems.push(`index.html: unexpected <link rel="${link.getAttribute('rel') ?? ''}">`);
-  }
-  return problems;
-}
-
-/**
- * The font is asked for with the document, so the first layout has it. A preload that does
- * not match the stylesheet's request (another file, type or cross-origin mode) is not reused
- * and the font comes twice.
- * @param {Element[]} links
- * @param {string[]} files
- */
-function fontPreloadProblems(links, files) {
-  const preloads = links.filter((l) => l.getAttribute('rel') === 'preload');
-  const problems = loadProblems(
-    preloads,
-    'href',
-    exact(`/assets/PretendardVariable-${HASH}\\.woff2`),
-    files,
-    'font preload',
-  );
-  if (preloads.length === 1) {
-    const [link] = preloads;
-    if (link.getAttribute('as') !== 'font' || link.getAttribute('type') !== 'font/woff2') {
-      problems.push('index.html: the font preload is not as="font" type="font/woff2"');
-    }
   }
   return problems;
 }

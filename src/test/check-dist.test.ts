@@ -11,8 +11,6 @@ const HEAD = `<meta charset="UTF-8" />
 <title>Zarevo Didu</title>`;
 const SCRIPT = '<script type="module" crossorigin src="/assets/main-CN70wl_-.js"></script>';
 const STYLE = '<link rel="stylesheet" crossorigin href="/assets/main-DvNMnejc.css">';
-const FONT =
-  '<link rel="preload" href="/assets/PretendardVariable-Ab12Cd34.woff2" as="font" type="font/woff2" crossorigin>';
 
 const page = (head: string, body = '<div id="root"></div>') =>
   `<!doctype html><html lang="en"><head>${head}</head><body>${body}</body></html>`;
@@ -44,7 +42,7 @@ const LISTED = [
 
 /** What a correct build leaves, as file name → content. */
 const GOOD: Record<string, string> = {
-  ...index(`${SCRIPT}${STYLE}${FONT}`),
+  ...index(`${SCRIPT}${STYLE}`),
   'blank.html': page(HEAD),
   'win_1.10.0.html': notices(LISTED),
   'mac_1.10.0.html': notices(LISTED),
@@ -170,59 +168,43 @@ describe('checkDist', () => {
     ['a missing stylesheet', { 'assets/main-DvNMnejc.css': null }, /missing the stylesheet/],
     [
       'a script without crossorigin',
-      index(`${SCRIPT.replace(' crossorigin', '')}${STYLE}${FONT}`),
+      index(`${SCRIPT.replace(' crossorigin', '')}${STYLE}`),
       /script is not loaded with crossorigin/,
     ],
     [
       'a stylesheet with credentials',
-      index(`${SCRIPT}${STYLE.replace('crossorigin', 'crossorigin="use-credentials"')}${FONT}`),
+      index(`${SCRIPT}${STYLE.replace('crossorigin', 'crossorigin="use-credentials"')}`),
       /stylesheet is not loaded with crossorigin/,
     ],
-    ['two scripts', index(`${SCRIPT}${SCRIPT}${STYLE}${FONT}`), /2 scripts, expected one/],
+    ['two scripts', index(`${SCRIPT}${SCRIPT}${STYLE}`), /2 scripts, expected one/],
     [
       'a classic script',
-      index(`${SCRIPT.replace('module', 'text/javascript')}${STYLE}${FONT}`),
+      index(`${SCRIPT.replace('module', 'text/javascript')}${STYLE}`),
       /not a module/,
     ],
     [
       'a script pointing elsewhere',
-      index(`${SCRIPT.replace('CN70wl_-', 'zzzzzzzz')}${STYLE}${FONT}`),
+      index(`${SCRIPT.replace('CN70wl_-', 'zzzzzzzz')}${STYLE}`),
       /points at "\/assets\/main-zzzzzzzz\.js"/,
     ],
     [
       'a relative script URL',
-      index(`${SCRIPT.replace('"/assets', '"./assets')}${STYLE}${FONT}`),
+      index(`${SCRIPT.replace('"/assets', '"./assets')}${STYLE}`),
       /points at "\.\/assets/,
-    ],
-    ['no font preload', index(`${SCRIPT}${STYLE}`), /0 font preloads, expected one/],
-    [
-      'a font preload without crossorigin',
-      index(`${SCRIPT}${STYLE}${FONT.replace(' crossorigin', '')}`),
-      /font preload is not loaded with crossorigin/,
-    ],
-    [
-      'a font preload of another file',
-      index(`${SCRIPT}${STYLE}${FONT.replace('Ab12Cd34', 'Zz12Yy34')}`),
-      /font preload points at "\/assets\/PretendardVariable-Zz12Yy34\.woff2"/,
-    ],
-    [
-      'a font preload of another kind',
-      index(`${SCRIPT}${STYLE}${FONT.replace('as="font"', 'as="fetch"')}`),
-      /font preload is not as="font" type="font\/woff2"/,
     ],
     [
       'a preload link',
-      index(`${SCRIPT}${STYLE}${FONT}<link rel="modulepreload" href="/x.js">`),
+      index(`${SCRIPT}${STYLE}<link rel="modulepreload" href="/x.js">`),
       /unexpected <link rel="modulepreload">/,
     ],
     [
       'a wrong title',
-      { 'index.html': page(`${HEAD.replace('Zarevo Didu', 'Vite App')}${SCRIPT}${STYLE}${FONT}`) },
+      { 'index.html': page(`${HEAD.replace('Zarevo Didu', 'Vite App')}${SCRIPT}${STYLE}`) },
       /index\.html: title is "Vite App"/,
     ],
     [
       'another language',
-      { 'index.html': page(`${HEAD}${SCRIPT}${STYLE}${FONT}`).replace('lang="en"', 'lang="ko"') },
+      { 'index.html': page(`${HEAD}${SCRIPT}${STYLE}`).replace('lang="en"', 'lang="ko"') },
       /lang is "ko"/,
     ],
     [
@@ -232,12 +214,12 @@ describe('checkDist', () => {
     ],
     [
       'more than the root in the body',
-      index(`${SCRIPT}${STYLE}${FONT}`, '<div id="root"></div><noscript>x</noscript>'),
+      index(`${SCRIPT}${STYLE}`, '<div id="root"></div><noscript>x</noscript>'),
       /body must hold only/,
     ],
     [
       'content in the root',
-      index(`${SCRIPT}${STYLE}${FONT}`, '<div id="root">loading</div>'),
+      index(`${SCRIPT}${STYLE}`, '<div id="root">loading</div>'),
       /not empty/,
     ],
     [
