@@ -11,11 +11,13 @@
 
 namespace zarevo {
 
-// Where write_font_files puts each font of the table: <folder>/fonts/<its name>.
+// Where write_font_files puts each font of the table: <folder>/fonts/<name>-<tag>.<ending>,
+// the tag naming its contents, so that a file left by an earlier start can be kept as it is.
 std::vector<std::string> font_file_paths(const shell::AssetTable& fonts, const std::string& folder);
 
-// Writes every font of the table to its path, each replaced in one step, so a reader sees the
-// old file, the whole new one or none. The paths it could not write, each with the reason.
+// Writes every font of the table that is not at its path yet, each replaced in one step, so a
+// reader sees the whole file or none, and removes the other files of the fonts folder (earlier
+// versions'). The paths it could not write, each with the reason.
 std::vector<std::string> write_font_files(const shell::AssetTable& fonts, const std::string& folder);
 
 }  // namespace zarevo

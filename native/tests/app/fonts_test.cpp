@@ -1,5 +1,6 @@
-// The pages' font written out for the web processes' font lookup: every font at its path with
-// its whole contents, an older file replaced, and what could not be written named.
+// The pages' font written out for the web processes' font lookup: every font at a path named by
+// its contents with its whole contents, what an earlier start left kept or cleared, and what
+// could not be written named.
 
 #include <brotli/encode.h>
 #include <gtest/gtest.h>
@@ -7,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -65,7 +67,9 @@ protected:
 TEST_F(FontFiles, WritesEveryFontWholeIntoAPrivateFolder) {
   const std::string folder = root.string();
   const auto paths = font_file_paths(table, folder);
-  ASSERT_EQ(paths, (std::vector<std::string>{folder + "/fonts/Regular.ttf", folder + "/fonts/Mono.ttf"}));
+  ASSERT_EQ(paths.size(), 2u);
+  EXPECT_TRUE(paths[0].starts_with(folder + "/fonts/Regular-") && paths[0].ends_with(".ttf")) << paths[0];
+  EXPECT_TRUE(paths[1].starts_with(folder + "/fonts/Mono-") && paths[1].ends_with(".ttf")) << paths[1];
   EXPECT_TRUE(write_font_files(table, folder).empty());
   EXPECT_EQ(contents(paths[0]), regular);
   EXPECT_EQ(contents(paths[1]), mono);
@@ -74,12 +78,33 @@ TEST_F(FontFiles, WritesEveryFontWholeIntoAPrivateFolder) {
   EXPECT_EQ(st.st_mode & 0777, 0700u);
 }
 
-TEST_F(FontFiles, ReplacesWhatAnEarlierStartLeft) {
+TEST_F(FontFiles, NamesEachFileByItsContents) {
+  const std::string other = mono + ", another version";
+  const std::vector<std::uint8_t> other_packed = pack(other);
+  std::vector<shell::Asset> changed{assets[0], {"/Mono.ttf", "font/ttf", other_packed, other.size()}};
+  const auto before = font_file_paths(table, root.string());
+  const auto after = font_file_paths(shell::AssetTable{changed}, root.string());
+  EXPECT_EQ(before[0], after[0]);
+  EXPECT_NE(before[1], after[1]);
+}
+
+TEST_F(FontFiles, KeepsWhatAnEarlierStartWroteAndClearsTheRest) {
   const std::string folder = root.string();
-  fs::create_directories(folder + "/fonts");
-  std::ofstream(folder + "/fonts/Regular.ttf") << "an older, longer font file of another version";
+  const auto paths = font_file_paths(table, folder);
+  ASSERT_TRUE(write_font_files(table, folder).empty());
+  // Whole files are kept as they are; a cut one is written again; other versions' go.
+  const auto written = fs::last_write_time(paths[0]);
+  fs::resize_file(paths[1], 3);
+  std::ofstream(folder + "/fonts/Regular-0000000000000000.ttf") << "an earlier version";
   EXPECT_TRUE(write_font_files(table, folder).empty());
-  EXPECT_EQ(contents(folder + "/fonts/Regular.ttf"), regular);
+  EXPECT_EQ(fs::last_write_time(paths[0]), written);
+  EXPECT_EQ(contents(paths[1]), mono);
+  std::vector<std::string> left;
+  for (const auto& entry : fs::directory_iterator(folder + "/fonts")) left.push_back(entry.path().string());
+  std::sort(left.begin(), left.end());
+  std::vector<std::string> expected = paths;
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(left, expected);
 }
 
 TEST_F(FontFiles, NamesWhatItCannotWrite) {
@@ -88,8 +113,9 @@ TEST_F(FontFiles, NamesWhatItCannotWrite) {
   std::vector<shell::Asset> damaged{{"/Broken.ttf", "font/ttf", junk, 40}, assets[1]};
   const auto failed = write_font_files(shell::AssetTable{damaged}, root.string());
   ASSERT_EQ(failed.size(), 1u);
-  EXPECT_NE(failed[0].find("Broken.ttf: the embedded copy is damaged"), std::string::npos);
-  EXPECT_EQ(contents(root / "fonts" / "Mono.ttf"), mono);
+  EXPECT_NE(failed[0].find("the embedded copy is damaged"), std::string::npos);
+  EXPECT_EQ(failed[0].find(root.string() + "/fonts/Broken-"), 0u);
+  EXPECT_EQ(contents(font_file_paths(table, root.string())[1]), mono);
 
   const fs::path blocked = root / "blocked";
   std::ofstream(blocked) << "a file, not a folder";
