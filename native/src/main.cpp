@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <glib.h>
@@ -20,6 +21,7 @@
 #include "app/app_config.h"
 #include "app/build_settings.h"
 #include "app/dotenv.h"
+#include "app/fonts.h"
 #include "app/locale.h"
 #include "app/store.h"
 #include "app/utils.h"
@@ -64,6 +66,7 @@ namespace zarevo {
 const shell::AccessTable& access_table();
 const shell::AssetTable& embedded_assets();
 const shell::AssetTable& window_icons();
+const shell::AssetTable& font_files();
 }  // namespace zarevo
 
 namespace {
@@ -342,6 +345,18 @@ int main(int argc, char** argv) {
   }
   const StartRole role = hand_over_to_running_copy(argc, argv);
   if (role.handed) return role.code;
+  // The pages' font as files (app/fonts.h), written while the platform starts; a web process
+  // reads them when it starts, which is after the views begin to load, after the join below.
+  std::vector<std::string> fonts;
+  std::jthread font_writer;
+  if (!role.private_folder.empty()) {
+    fonts = zarevo::font_file_paths(zarevo::font_files(), role.private_folder);
+    font_writer = std::jthread([folder = role.private_folder] {
+      for (const auto& failure : zarevo::write_font_files(zarevo::font_files(), folder)) {
+        std::fprintf(stderr, "%s: the pages load their own font: %s\n", zarevo::kProductName, failure.c_str());
+      }
+    });
+  }
   zarevo::load_dotenv();
   zarevo::keep_unfinished_saves_in(fs::path(g_get_user_cache_dir()) / zarevo::kIdentifier / "unfinished-saves");
 
@@ -388,6 +403,7 @@ int main(int argc, char** argv) {
   // WebDriver a test build asks for them by name, so that the site's question is really asked.
   platform_options.mock_capture_devices = options.automation || options.mock_capture;
   platform_options.icons.assign(window_icon_files.begin(), window_icon_files.end());
+  platform_options.font_files = fonts;
   shell::GtkPlatform platform(platform_options);
 
   shell::App app(std::move(config), platform, zarevo::access_table());
@@ -426,6 +442,7 @@ int main(int argc, char** argv) {
   zarevo::fill_permissions(commands, app, media_permissions);
   app.set_command_handler(zarevo::command_handler(commands));
   app.set_setup([&key_watch](shell::App& a) { app_setup_hook(a, key_watch); });
+  if (font_writer.joinable()) font_writer.join();
   const int code = app.run();
   // No shortcut fires while the rest shuts down.
   key_watch.stop();

@@ -73,3 +73,27 @@ def test_pages_speak_the_systems_language(program_path, standins, launch):
     app = launch(program_path, env={"LANGUAGE": "ja_JP.UTF-8"})
     wait_until(lambda: _state(app, "welcome")["lang"] == "ja", 15, "the welcome page to turn Japanese")
     wait_until(lambda: _state(app, "setting")["lang"] == "ja", 15, "the setting page to turn Japanese")
+
+
+# Text measured in `family` and in the fallback family alone.
+FONT_PROBE = """
+const [family, text] = arguments;
+const ctx = document.createElement('canvas').getContext('2d');
+const width = (font) => { ctx.font = font; return ctx.measureText(text).width; };
+return {named: width(`32px "${family}", monospace`), fallback: width('32px monospace')};
+"""
+SAMPLE = "Zarevo Didu 번역 AaBbWw"
+
+
+def test_pages_get_their_font_from_the_font_lookup(program_path, standins, launch):
+    """The shipped font reaches the pages' web process by family name, as an installed font
+    would, so the pages' local() source takes it instead of each page loading its own."""
+    app = launch(program_path)
+    for label in ("welcome", "setting"):
+        wait_until(lambda: _state(app, label)["page"], 20, f"the page of {label}")
+        probe = app.run_js(label, FONT_PROBE, "Pretendard Variable", SAMPLE)
+        assert probe["named"] != probe["fallback"], (label, probe)
+        # The probe itself tells a missing family from a present one.
+        missing = app.run_js(label, FONT_PROBE, "No Such Family Anywhere", SAMPLE)
+        assert missing["named"] == missing["fallback"], (label, missing)
+    assert "load their own font" not in app.errors()

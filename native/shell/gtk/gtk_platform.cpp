@@ -101,7 +101,11 @@ void GtkBackend::start() {
                      for (const auto& [near, exact] : self->user_agents) {
                        g_variant_builder_add(&agents, "{ss}", near.c_str(), exact.c_str());
                      }
-                     webkit_web_context_set_web_extensions_initialization_user_data(c, g_variant_builder_end(&agents));
+                     GVariantBuilder fonts;
+                     g_variant_builder_init(&fonts, G_VARIANT_TYPE("as"));
+                     for (const auto& font : self->options.font_files) g_variant_builder_add(&fonts, "s", font.c_str());
+                     webkit_web_context_set_web_extensions_initialization_user_data(
+                         c, g_variant_new("(a{ss}as)", &agents, &fonts));
                    }),
                    this);
 

@@ -5,7 +5,10 @@
 // the function is the one its frame shows: a frame's address can already be the next page's
 // while the old document still runs.
 
+#include <fontconfig/fontconfig.h>
 #include <webkit2/webkit-web-extension.h>
+
+#include <cstdio>
 
 #include <cstdint>
 #include <cstring>
@@ -305,12 +308,23 @@ extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize_with_user_data(W
   g_extension = extension;
   g_own_world = webkit_script_world_new();
   auto* variant = const_cast<GVariant*>(data);
-  if (variant && g_variant_is_of_type(variant, G_VARIANT_TYPE("a{ss}"))) {
-    GVariantIter iter;
+  if (variant && g_variant_is_of_type(variant, G_VARIANT_TYPE("(a{ss}as)"))) {
+    GVariantIter* agents = nullptr;
+    GVariantIter* fonts = nullptr;
+    g_variant_get(variant, "(a{ss}as)", &agents, &fonts);
     const char* key = nullptr;
     const char* value = nullptr;
-    g_variant_iter_init(&iter, variant);
-    while (g_variant_iter_next(&iter, "{&s&s}", &key, &value)) g_user_agents.emplace(key, value);
+    while (g_variant_iter_next(agents, "{&s&s}", &key, &value)) g_user_agents.emplace(key, value);
+    // Before any page lays out text: pages name these with local() and get the one copy the
+    // font cache shares between documents, instead of a web font decoded for each page.
+    const char* font = nullptr;
+    while (g_variant_iter_next(fonts, "&s", &font)) {
+      if (!FcConfigAppFontAddFile(nullptr, reinterpret_cast<const FcChar8*>(font))) {
+        std::fprintf(stderr, "shell: the font %s cannot be read; pages load their own\n", font);
+      }
+    }
+    g_variant_iter_free(agents);
+    g_variant_iter_free(fonts);
   }
   g_signal_connect(extension, "page-created", G_CALLBACK(on_page_created), nullptr);
   g_signal_connect(webkit_script_world_get_default(), "window-object-cleared", G_CALLBACK(on_window_object_cleared),

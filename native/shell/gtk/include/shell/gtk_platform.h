@@ -25,6 +25,9 @@ struct GtkPlatformOptions {
   std::string app_id;                   // names the tray icons on the session bus
   std::string runtime_dir;              // private folder for files the desktop reads (tray icons)
   bool mock_capture_devices = false;    // test builds: views capture from made-up devices
+  // Font files the web processes find by family name, as if installed: read when each process
+  // starts, so they must be complete before the first view loads.
+  std::vector<std::string> font_files;
 };
 
 struct GtkBackend;  // the backend's state, private to it
