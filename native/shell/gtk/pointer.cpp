@@ -26,4 +26,15 @@ std::optional<Point> GtkPlatform::pointer_position(const std::string& label) con
   return Point{(x + frame->left) * scale, (y + frame->top) * scale};
 }
 
+bool GtkPlatform::pointer_button_held() const {
+  GdkSeat* seat = gdk_display_get_default_seat(gdk_display_get_default());
+  GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr;
+  if (!pointer) return false;
+  // The device's own state: it holds while another client, such as the window manager
+  // resizing a window, has the pointer grabbed.
+  GdkModifierType mask{};
+  gdk_device_get_state(pointer, gdk_screen_get_root_window(gdk_screen_get_default()), nullptr, &mask);
+  return (mask & (GDK_BUTTON1_MASK | GDK_BUTTON2_MASK | GDK_BUTTON3_MASK)) != 0;
+}
+
 }  // namespace shell

@@ -60,6 +60,9 @@ void HoverPoller::hover_step() {
   const double y = pointer->y / s;
   const bool inside = -m <= x && x <= size->width / s + m && -m <= y && y <= size->height / s + m;
   if (inside == inside_) return;
+  // A drag by the window's edge can outrun the window: the pointer stays over it until the
+  // button is up, or its controls would hide and end the resize half way.
+  if (!inside && platform.pointer_button_held()) return;
   inside_ = inside;
   app_.emit_to(kSubtitleWindow, inside ? kMouseEnter : kMouseLeave, nullptr);
 }

@@ -2,7 +2,8 @@
 
 // The subtitle window's hover polling: every 50 ms on the event loop it compares the pointer
 // with the window's outer rectangle widened by a margin, tells the page when the pointer
-// enters or leaves, and tells the site in main every 3 s that the window is alive.
+// enters or leaves (a leave waits while a mouse button is down), and tells the site in main
+// every 3 s that the window is alive.
 //
 // A timer on the event loop rather than a thread: a stop removes the timer, so nothing runs
 // and nothing is emitted once stop() returns, and a start after a stop never finds an old

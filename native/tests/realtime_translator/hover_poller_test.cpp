@@ -74,6 +74,37 @@ TEST_F(HoverPolling, TellsThePageOnlyWhenThePointerCrossesTheWidenedEdge) {
   }
 }
 
+TEST_F(HoverPolling, ALeaveWaitsForTheButtonWhileADragOutrunsTheWindow) {
+  ASSERT_TRUE(poller.start(5.0));
+  tick();
+  // A resize by the corner: the pointer runs ahead of the window while the button is down.
+  f.platform.set_button_held(true);
+  pointer_at(700, 480);
+  tick();
+  tick();
+  EXPECT_TRUE(heard.empty());
+  // The window caught up before the release: nothing to say then either.
+  pointer_at(640, 420);
+  tick();
+  f.platform.set_button_held(false);
+  tick();
+  EXPECT_TRUE(heard.empty());
+  // Released outside: the leave comes with the first cycle after it.
+  f.platform.set_button_held(true);
+  pointer_at(10, 10);
+  tick();
+  EXPECT_TRUE(heard.empty());
+  f.platform.set_button_held(false);
+  tick();
+  EXPECT_EQ(heard, Lines{"onMouseLeaveRealtimeTranslator realtime-translator null"});
+  // A press outside does not hold back an enter.
+  heard.clear();
+  f.platform.set_button_held(true);
+  pointer_at(300, 300);
+  tick();
+  EXPECT_EQ(heard, Lines{"onMouseEnterRealtimeTranslator realtime-translator null"});
+}
+
 TEST_F(HoverPolling, TheMarginIsInLogicalPixelsOfTheWindowsScale) {
   auto& w = *f.platform.window(kSubtitleWindow);
   w.scale = 1.5;

@@ -108,6 +108,7 @@ public:
   // Pointer: where set_pointer() put it, from the window's outer corner; refuse("pointer",
   // label) makes it fail.
   std::optional<Point> pointer_position(const std::string& label) const override;
+  bool pointer_button_held() const override { return button_held_; }
 
   // Screens
   std::optional<Size> screen_size() const override { return Size{1920, 1080}; }
@@ -171,6 +172,7 @@ public:
   std::size_t timer_count() const { return timers_.size(); }
   // The pointer's place on the screen, physical pixels.
   void set_pointer(Point screen) { pointer_ = screen; }
+  void set_button_held(bool held) { button_held_ = held; }
   // The user drags the window: its outer corner goes to `outer` (physical pixels) and the
   // move is reported; false without that window.
   bool move_window(const std::string& label, Point outer);
@@ -304,6 +306,7 @@ private:
   std::map<TimerId, std::function<void()>> timers_;  // ids rise: the map keeps the order added
   TimerId next_timer_ = 1;
   Point pointer_;
+  bool button_held_ = false;
   mutable FakeScreenGrabber grabber_;  // const queries list its monitors
   bool has_grabber_ = true;
 };

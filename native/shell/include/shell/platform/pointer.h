@@ -16,6 +16,9 @@ public:
   // or beyond its size when it lies outside). None when the window is missing or has no place
   // on the screen yet.
   virtual std::optional<Point> pointer_position(const std::string& label) const = 0;
+  // Whether a mouse button is down, wherever the pointer is (a drag may be under way, the
+  // window manager's included).
+  virtual bool pointer_button_held() const = 0;
 };
 
 }  // namespace shell
