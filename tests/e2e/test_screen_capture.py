@@ -256,6 +256,18 @@ def test_a_small_drag_sends_nothing_and_escape_ends_the_capture(main):
     assert requests(app) == []
 
 
+def test_captures_started_from_a_local_page_leave_the_pages_web_process_running(app):
+    # The overlay's transparent page runs in the local pages' web process; drawn without the
+    # compositor it brought that process down within a few captures asked for by welcome.
+    for _ in range(4):
+        assert app.invoke("welcome", "screen_capture_start")["ok"]
+        overlay_up(app)
+        app.desktop.run("xdotool", "key", "Escape")
+        wait_until(lambda: not visible(app, "capture-0"), 20, "the overlay gone after Escape")
+    assert "crashed" not in app.errors()
+    assert app.run_js("welcome", "return document.readyState") == "complete"
+
+
 def test_only_the_capture_page_may_send_a_selection(main):
     app = main
     assert app.invoke("main", "screen_capture_start")["ok"]

@@ -166,7 +166,10 @@ bool GtkBackend::create(const WindowSpec& spec) {
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
   // The local pages draw nothing that needs the compositor; without it a hidden page's first
   // show sets up no compositing surface and the shared web process keeps none per page.
-  if (spec.local) webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  // Transparent views keep it: a screen-sized one drawn without it crashed the web process
+  // within a few showings.
+  if (spec.local && !c.transparent)
+    webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   if (!c.user_agent.empty()) set_user_agent(settings, c.user_agent);
   // Views made with related-view share their settings: only ever switched on here.
   if (c.media_stream) webkit_settings_set_enable_media_stream(settings, TRUE);
