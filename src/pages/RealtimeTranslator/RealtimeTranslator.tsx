@@ -42,8 +42,8 @@ import {
   withMessage,
   type InitData,
   type MessageKind,
-  type RecognizedSegment,
   type SessionState,
+  type SubtitleLine as Line,
 } from './session';
 import { Slider } from './Slider';
 import { useDebouncedWrite } from './useDebouncedWrite';
@@ -110,7 +110,7 @@ const SubtitleLine = memo(function SubtitleLine({
   marker,
   last,
 }: {
-  item: RecognizedSegment;
+  item: Line;
   viewType: string;
   marker: string;
   last: boolean;
@@ -136,7 +136,7 @@ function SubtitleLines({
   viewType,
   translating,
 }: {
-  subtitles: readonly RecognizedSegment[];
+  subtitles: readonly Line[];
   viewType: string;
   translating: boolean;
 }) {
@@ -144,7 +144,7 @@ function SubtitleLines({
     <ul className="subtitle-lines">
       {subtitles.map((item, i) => (
         <SubtitleLine
-          key={i}
+          key={item.id}
           item={item}
           viewType={viewType}
           marker={translating && !item.isSegmented ? '...' : ''}
