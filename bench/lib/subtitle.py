@@ -33,12 +33,15 @@ NODES = "arguments[0](document.getElementsByTagName('*').length)"
 WEB = "WebKitWebProces"  # as /proc cuts it (15 characters)
 
 
-def _running(app: "_Program", root: int, label: str) -> int:
-    """The web process that runs `label`'s page: the one busy while that page spins for a second."""
+def _running(app: "_Program", root: int, label: str) -> tuple[int, float]:
+    """The web process that runs `label`'s page, and its part of the web processes' CPU while
+    that page spins for 2 s: the pages must have settled, since a web process still busy with
+    work of its own (a page starting) can outweigh a shorter spin elsewhere."""
     before = {p.pid: procs.cpu_ticks(p.pid) or 0 for p in procs.tree(root) if p.name == WEB}
-    app.run_js(label, "const t = performance.now(); while (performance.now() - t < 1000) {}")
+    app.run_js(label, "const t = performance.now(); while (performance.now() - t < 2000) {}")
     used = {pid: (procs.cpu_ticks(pid) or 0) - t for pid, t in before.items()}
-    return max(used, key=used.get)
+    pid = max(used, key=used.get)
+    return pid, used[pid] / max(1, sum(used.values()))
 
 
 def _role(p: procs.Proc, roles: dict[int, str]) -> str:
@@ -169,12 +172,14 @@ def measure_subtitle(root: Path, desktop: desk.Desktop, work: Path, program: str
         ua = app.run_async("welcome", "arguments[0](navigator.userAgent)")
         app.invoke("welcome", "main_create", {"ua": ua})
         _wait(lambda: site.log.entries(path="/"), 30, "main on the site")
-        roles = {pid: "UI process", _running(app, pid, "main"): "main's web process"}
         app.run_async("main", "window.__SHELL__.event.emit('onLoginChanged', {isLogin: true}).then(arguments[0])")
         _wait(lambda: app.invoke("welcome", "is_logged_in").get("v"), 20, "the sign-in")
         app.invoke("welcome", "show_main")
         _wait(lambda: app.run_async("main", "arguments[0](!!window.__session)"), 20, "the site's session script")
         time.sleep(5)  # the hidden pages and mini settle
+        main_web, main_share = _running(app, pid, "main")
+        roles = {pid: "UI process", main_web: "main's web process"}
+        time.sleep(2)
         xserver = {desktop.xvfb_pid: "Xvfb"} if desktop.xvfb_pid else {}
         closed = _cpu_over(pid, idle_s, xserver)
         print(f"  idle, subtitle window closed: {closed['core_percent']:.2f} % of a core", flush=True)
@@ -187,8 +192,11 @@ def measure_subtitle(root: Path, desktop: desk.Desktop, work: Path, program: str
         _wait(lambda: app.invoke("main", "plugin:window|is_visible", {"label": "realtime-translator"}).get("v"),
               20, "the subtitle window")
         # Named only when it is not main's own.
-        roles.setdefault(_running(app, pid, "realtime-translator"), "subtitle page's web process")
-        print(f"    processes: {', '.join(f'{r} [{p}]' for p, r in roles.items())}", flush=True)
+        subtitle_web, subtitle_share = _running(app, pid, "realtime-translator")
+        roles.setdefault(subtitle_web, "subtitle page's web process")
+        print(f"    processes: {', '.join(f'{r} [{p}]' for p, r in roles.items())} (of the web processes' CPU"
+              f" while its page spun: main's {100 * main_share:.0f} %, the subtitle page's"
+              f" {100 * subtitle_share:.0f} %)", flush=True)
         time.sleep(3)
         page = app.run_async("realtime-translator", PAGE_STATE)
         print(f"    page: {page}", flush=True)
@@ -206,6 +214,22 @@ def measure_subtitle(root: Path, desktop: desk.Desktop, work: Path, program: str
         print(f"    by process: {_breakdown(hidden['by_process'])}", flush=True)
         _pointer(desktop, *away)
         _wait(lambda: app.run_async("realtime-translator", PAGE_STATE)["controls"], 10, "the controls to show")
+
+        # Closed again: the first reading can hold the start-up's late work in the local pages'
+        # process (a collection and its memory's return, some 20 s in), which this one does not.
+        visible = lambda: app.invoke("main", "plugin:window|is_visible", {"label": "realtime-translator"}).get("v")
+        app.invoke("realtime-translator", "hide_realtime_translator", {"isTranslating": False})
+        _wait(lambda: not visible(), 20, "the subtitle window to close")
+        time.sleep(2)
+        closed_again = _cpu_over(pid, idle_s, xserver)
+        print(f"  idle, subtitle window closed again: {closed_again['core_percent']:.2f} % of a core", flush=True)
+        print(f"    by process: {_breakdown(closed_again['by_process'])}", flush=True)
+        opened = app.run_async("main", "const d = arguments[0]; window.__session.open().then(() => d(true),"
+                                       " (e) => d(String(e)))")
+        if opened is not True:
+            raise measure.Failure(f"the subtitle window did not open again: {opened}")
+        _wait(visible, 20, "the subtitle window")
+        time.sleep(3)
 
         # The site's server paces the stream (server-sent events) and main's page relays each
         # update as the site does: one call starts it, and WebDriver stays out of main for
@@ -249,7 +273,7 @@ def measure_subtitle(root: Path, desktop: desk.Desktop, work: Path, program: str
         grown = ", ".join(f"{r['role']} [{r['pid']}] {(r['rss_kib'] - r['rss_start_kib']) / 1024:+.1f} MiB"
                           for r in streaming["by_process"] if r["name"] != "Xvfb")
         print(f"    RSS growth by process: {grown}", flush=True)
-        return {"closed_idle": closed, "open_idle": idle, "open_idle_away": hidden, "streaming": streaming, "rate": rate,
+        return {"closed_idle": closed, "closed_idle_again": closed_again, "open_idle": idle, "open_idle_away": hidden, "streaming": streaming, "rate": rate,
                 "stream_s": stream_s, "idle_s": idle_s, "rss_start_kib": rss_start, "rss_end_kib": rss_end,
                 "rss_samples_kib": samples, "rss_samples_by_role_kib": by_role,
                 "subtitle_elements": [nodes_start, nodes_end], "sent": sent, "lines_shown": shown}
@@ -263,12 +287,20 @@ def measure_subtitle(root: Path, desktop: desk.Desktop, work: Path, program: str
 def rows(raw: dict) -> list[tuple[str, str, str, str]]:
     c, o, s = raw["closed_idle"], raw["open_idle"], raw["streaming"]
     a = raw.get("open_idle_away", o)
+    c2 = raw.get("closed_idle_again")
     grow = (raw["rss_end_kib"] - raw["rss_start_kib"]) / 1024
+
+    def over_closed(label: str, x: dict) -> list[tuple[str, str, str, str]]:
+        out = [(label, f"{x['core_percent']:.2f} % core", f"{c['core_percent']:.2f} % core  same program, window closed",
+                f"{x['core_percent'] - c['core_percent']:+.2f}")]
+        if c2:
+            out.append(("", "", f"{c2['core_percent']:.2f} % core  closed again, after it",
+                        f"{x['core_percent'] - c2['core_percent']:+.2f}"))
+        return out
+
     out = [
-        (f"CPU idle, subtitle window open ({raw['idle_s']:g} s; goal <= 1 %)", f"{o['core_percent']:.2f} % core",
-         f"{c['core_percent']:.2f} % core  same program, window closed", f"+{o['core_percent'] - c['core_percent']:.2f}"),
-        (f"CPU idle, window open, pointer away ({raw['idle_s']:g} s)", f"{a['core_percent']:.2f} % core",
-         f"{c['core_percent']:.2f} % core  same program, window closed", f"+{a['core_percent'] - c['core_percent']:.2f}"),
+        *over_closed(f"CPU idle, subtitle window open ({raw['idle_s']:g} s; goal <= 1 %)", o),
+        *over_closed(f"CPU idle, window open, pointer away ({raw['idle_s']:g} s)", a),
         (f"CPU, {raw['rate']} transcript updates/s for {raw['stream_s']:g} s", f"{s['core_percent']:.2f} % core",
          f"{o['core_percent']:.2f} % core  open and idle", f"+{s['core_percent'] - o['core_percent']:.2f}"),
         (f"RSS of the tree over those {raw['stream_s']:g} s (goal: growth <= 5 MiB)",

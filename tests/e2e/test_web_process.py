@@ -1,15 +1,19 @@
-"""A web process that dies must not leave blank windows: the program loads the pages again.
+"""A web process that dies must not leave blank windows: the program loads the pages again; and
+the site never runs in the embedded pages' web process.
 
 WebDriver ends its session when a page it controls crashes, so after the crash the test looks
 from outside: the program keeps running, says what happened, and starts a new web process for
 the pages it reloads (WebKit starts one only when a page is loaded)."""
 
 import os
+import re
 import signal
+import time
 from pathlib import Path
 
 from harness import wait_until
 from harness.procs import alive, descendants
+from test_realtime_translator import SUBTITLE, start_session
 
 
 def web_processes(pid: int) -> set[int]:
@@ -36,3 +40,26 @@ def test_a_crashed_web_process_reloads_its_pages(app):
     wait_until(lambda: "the web process of window welcome crashed" in app.errors(), 10, "the crash to be noted")
     assert alive(app.pid)
     app.screenshot("welcome-after-web-process-crash")
+
+
+def test_the_site_shares_no_web_process_with_the_embedded_pages(app, standins):
+    """The embedded pages may call the program's commands; a remote site must never run in their
+    web process. Each web process is ended in turn: the windows whose process ended with it are
+    the pages it held, and main's site is never among the embedded pages'."""
+    start_session(app, standins)  # main on the site; the subtitle page shown, beside the hidden ones
+    note = re.compile(r"^shell: the web process of window (\S+) crashed$", re.M)
+    held = []
+    for p in sorted(web_processes(app.pid)):
+        seen = len(note.findall(app.errors()))
+        os.kill(p, signal.SIGKILL)
+        wait_until(lambda: not alive(p), 10, f"web process {p} to end")
+        # Every view of a process hears of its end at once; a process of no window tells nothing.
+        time.sleep(1.5)
+        windows = set(note.findall(app.errors())[seen:])
+        if windows:
+            held.append(windows)
+    mains = [w for w in held if "main" in w]
+    assert len(mains) == 1, held
+    assert mains[0] == {"main"}, held
+    assert any(SUBTITLE in w and "welcome" in w for w in held), held
+    assert alive(app.pid)

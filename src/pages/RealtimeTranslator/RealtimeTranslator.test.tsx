@@ -260,6 +260,27 @@ describe('subtitle window, subtitles', () => {
     ]);
   });
 
+  it('keeps each line on its own element once the list is full', async () => {
+    const page = await mount();
+    page.init();
+    const line = (i: number) => ({
+      recognized: { recognized: `line ${i}`, translated: `줄 ${i}`, isSegmented: true, startMs: 0 },
+    });
+    act(() => {
+      for (let i = 1; i <= MAX_SUBTITLES; i++) {
+        page.shell.emit('onAudioTranscriptRecognized', line(i), SITE);
+      }
+    });
+    const items = () => [...page.view.container.querySelectorAll('.subtitle-item')];
+    const kept = items().slice(1);
+    page.send('onAudioTranscriptRecognized', line(MAX_SUBTITLES + 1));
+    // The oldest line goes; the others stay where they were, so a new line renders one line.
+    expect(items().slice(0, -1)).toEqual(kept);
+    expect(kept.map((li) => li.textContent)).toEqual(
+      Array.from({ length: MAX_SUBTITLES - 1 }, (_, i) => `line ${i + 2}줄 ${i + 2}`),
+    );
+  });
+
   it('starts afresh with each opening and on "connected"', async () => {
     const page = await mount();
     page.init();

@@ -42,8 +42,8 @@ import {
   withMessage,
   type InitData,
   type MessageKind,
-  type RecognizedSegment,
   type SessionState,
+  type SubtitleLine as Line,
 } from './session';
 import { Slider } from './Slider';
 import { useDebouncedWrite } from './useDebouncedWrite';
@@ -110,7 +110,7 @@ const SubtitleLine = memo(function SubtitleLine({
   marker,
   last,
 }: {
-  item: RecognizedSegment;
+  item: Line;
   viewType: string;
   marker: string;
   last: boolean;
@@ -136,7 +136,7 @@ function SubtitleLines({
   viewType,
   translating,
 }: {
-  subtitles: readonly RecognizedSegment[];
+  subtitles: readonly Line[];
   viewType: string;
   translating: boolean;
 }) {
@@ -144,7 +144,7 @@ function SubtitleLines({
     <ul className="subtitle-lines">
       {subtitles.map((item, i) => (
         <SubtitleLine
-          key={i}
+          key={item.id}
           item={item}
           viewType={viewType}
           marker={translating && !item.isSegmented ? '...' : ''}
@@ -310,27 +310,36 @@ export function RealtimeTranslator() {
   );
   useShellEvent<unknown>(RT_EVENT.WINDOW_MOVED, () => setPanelPressed(false), fromNative);
 
-  async function runCommand(command: SessionCommand) {
+  // Stable, like the handlers below: the controls are rendered again only when what they show
+  // changes, not on each audio level or clock update.
+  const runCommand = useCallback((command: SessionCommand) => {
     pendingRef.current = true;
     setPending(true);
-    try {
-      await sendSessionCommand({ command });
-      quiet(sendLogClick(COMMAND_CLICKS[command]));
-    } finally {
-      // A failed broadcast leaves the buttons usable, so the user can try again.
-      pendingRef.current = false;
-      setPending(false);
-    }
-  }
+    quiet(
+      (async () => {
+        try {
+          await sendSessionCommand({ command });
+          quiet(sendLogClick(COMMAND_CLICKS[command]));
+        } finally {
+          // A failed broadcast leaves the buttons usable, so the user can try again.
+          pendingRef.current = false;
+          setPending(false);
+        }
+      })(),
+    );
+  }, []);
 
-  const press = (command: SessionCommand) => () => {
-    if (!pendingRef.current) quiet(runCommand(command));
-  };
+  const press = useCallback(
+    (command: SessionCommand) => () => {
+      if (!pendingRef.current) runCommand(command);
+    },
+    [runCommand],
+  );
 
-  function close() {
-    quiet(hideRealtimeTranslator(isTranslating(state.status)));
+  const close = useCallback(() => {
+    quiet(hideRealtimeTranslator(isTranslating(latest.current.status)));
     setState(viewReset);
-  }
+  }, []);
 
   function viewRecording() {
     quiet(realtimeTranslatorHistory());
@@ -340,7 +349,7 @@ export function RealtimeTranslator() {
   }
 
   function exit() {
-    quiet(runCommand('stop'));
+    runCommand('stop');
     setState((s) => viewReset({ ...s, status: 'idle' }));
   }
 
@@ -362,10 +371,13 @@ export function RealtimeTranslator() {
     );
   }, []);
 
-  function setOpacity(value: number) {
-    setLevel(value);
-    writeLevel(value);
-  }
+  const setOpacity = useCallback(
+    (value: number) => {
+      setLevel(value);
+      writeLevel(value);
+    },
+    [writeLevel],
+  );
 
   const { status, controlsShown, subtitles, message } = state;
   // Audio levels and the clock change the state many times a second; the lines render again
@@ -381,6 +393,129 @@ export function RealtimeTranslator() {
     [subtitles, viewType, status],
   );
   const live = isTranslating(status);
+  const { languageSet, source, target, glossaryOn } = state;
+  const header = useMemo(
+    () =>
+      controlsShown && (
+        <>
+          <div className="header-left">
+            <LogoWithText />
+            <span className="divider" />
+            <div
+              className="language-selector-box"
+              onClick={() => {
+                if (latest.current.status !== 'paused') {
+                  setState((s) => withMessage(s, 'pauseFirst'));
+                }
+              }}
+            >
+              <RealtimeTranslatorLanguageSelector
+                supportedLanguageSet={languageSet}
+                initialSourceLanguageId="en"
+                initialTargetLanguageId="ko"
+                selectedSourceLanguageId={source}
+                selectedTargetLanguageId={target}
+                disabled={status !== 'paused'}
+                onLanguageChange={changeLanguages}
+              />
+            </div>
+          </div>
+          <div className="header-right">
+            <Tooltip
+              label={t('desktop.DESKTOP_VOICE_NOT_CHANGE')}
+              placement="bottom-right"
+              controlled
+              on={glossaryHint}
+              onTooltipToggle={(open) => {
+                if (!open) setGlossaryHint(false);
+              }}
+            >
+              <Switch
+                labelText={t('common.GLOSSARY')}
+                name="useGlossary"
+                checked={glossaryOn}
+                iconName="GlossaryIcon"
+                disabled
+                readonly={false}
+                onClick={() => setGlossaryHint(true)}
+              />
+            </Tooltip>
+            <IconButton
+              Icon={CloseIcon}
+              size="ml"
+              className="icon"
+              aria-label="close"
+              onClick={close}
+            />
+          </div>
+        </>
+      ),
+    [
+      controlsShown,
+      languageSet,
+      source,
+      target,
+      glossaryOn,
+      status,
+      glossaryHint,
+      t,
+      changeLanguages,
+      close,
+    ],
+  );
+  const mediaControls = useMemo(
+    () => (
+      <div className="media-controls">
+        {status === 'paused' ? (
+          <Button
+            variant="outlined"
+            size="sm"
+            Icon={MicIcon}
+            iconOnly
+            aria-label="resume"
+            disabled={pending}
+            onClick={press('resume')}
+          />
+        ) : (
+          <Button
+            variant="outlined"
+            size="sm"
+            Icon={PauseIcon}
+            iconOnly
+            aria-label="pause"
+            disabled={pending}
+            onClick={press('pause')}
+          />
+        )}
+        <Button
+          variant="filled"
+          size="sm"
+          tone="invariantLight"
+          Icon={StopRecordingIcon}
+          iconOnly
+          aria-label="stop"
+          disabled={pending}
+          onClick={press('stop')}
+        />
+      </div>
+    ),
+    [status, pending, press],
+  );
+  const footerRight = useMemo(
+    () => (
+      <div className="footer-right">
+        <Slider min={30} max={100} suffix="%" value={level} onChange={setOpacity} />
+        <IconButton
+          Icon={SettingIcon}
+          size="ml"
+          className="icon"
+          aria-label="settings"
+          onClick={() => quiet(settingsOpen())}
+        />
+      </div>
+    ),
+    [level, setOpacity],
+  );
   const shownMessage = message && MESSAGES[message.kind];
   const rootStyle = {
     ...layoutStyle(controlsShown),
@@ -403,60 +538,7 @@ export function RealtimeTranslator() {
             onMouseLeave={() => setPanelPressed(false)}
           >
             <header className="header" {...dragRegion}>
-              {controlsShown && (
-                <>
-                  <div className="header-left">
-                    <LogoWithText />
-                    <span className="divider" />
-                    <div
-                      className="language-selector-box"
-                      onClick={() => {
-                        if (latest.current.status !== 'paused') {
-                          setState((s) => withMessage(s, 'pauseFirst'));
-                        }
-                      }}
-                    >
-                      <RealtimeTranslatorLanguageSelector
-                        supportedLanguageSet={state.languageSet}
-                        initialSourceLanguageId="en"
-                        initialTargetLanguageId="ko"
-                        selectedSourceLanguageId={state.source}
-                        selectedTargetLanguageId={state.target}
-                        disabled={status !== 'paused'}
-                        onLanguageChange={changeLanguages}
-                      />
-                    </div>
-                  </div>
-                  <div className="header-right">
-                    <Tooltip
-                      label={t('desktop.DESKTOP_VOICE_NOT_CHANGE')}
-                      placement="bottom-right"
-                      controlled
-                      on={glossaryHint}
-                      onTooltipToggle={(open) => {
-                        if (!open) setGlossaryHint(false);
-                      }}
-                    >
-                      <Switch
-                        labelText={t('common.GLOSSARY')}
-                        name="useGlossary"
-                        checked={state.glossaryOn}
-                        iconName="GlossaryIcon"
-                        disabled
-                        readonly={false}
-                        onClick={() => setGlossaryHint(true)}
-                      />
-                    </Tooltip>
-                    <IconButton
-                      Icon={CloseIcon}
-                      size="ml"
-                      className="icon"
-                      aria-label="close"
-                      onClick={close}
-                    />
-                  </div>
-                </>
-              )}
+              {header}
             </header>
             <div className="content" {...dragRegion}>
               {errorShown ? (
@@ -505,39 +587,7 @@ export function RealtimeTranslator() {
                           />
                         </div>
                         <span className="elapsed-time">{state.elapsed}</span>
-                        <div className="media-controls">
-                          {status === 'paused' ? (
-                            <Button
-                              variant="outlined"
-                              size="sm"
-                              Icon={MicIcon}
-                              iconOnly
-                              aria-label="resume"
-                              disabled={pending}
-                              onClick={press('resume')}
-                            />
-                          ) : (
-                            <Button
-                              variant="outlined"
-                              size="sm"
-                              Icon={PauseIcon}
-                              iconOnly
-                              aria-label="pause"
-                              disabled={pending}
-                              onClick={press('pause')}
-                            />
-                          )}
-                          <Button
-                            variant="filled"
-                            size="sm"
-                            tone="invariantLight"
-                            Icon={StopRecordingIcon}
-                            iconOnly
-                            aria-label="stop"
-                            disabled={pending}
-                            onClick={press('stop')}
-                          />
-                        </div>
+                        {mediaControls}
                       </>
                     ) : (
                       <IconButton
@@ -550,16 +600,7 @@ export function RealtimeTranslator() {
                       />
                     )}
                   </div>
-                  <div className="footer-right">
-                    <Slider min={30} max={100} suffix="%" value={level} onChange={setOpacity} />
-                    <IconButton
-                      Icon={SettingIcon}
-                      size="ml"
-                      className="icon"
-                      aria-label="settings"
-                      onClick={() => quiet(settingsOpen())}
-                    />
-                  </div>
+                  {footerRight}
                 </>
               )}
             </footer>

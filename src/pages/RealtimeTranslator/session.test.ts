@@ -10,6 +10,7 @@ import {
   MAX_SUBTITLES,
   type RecognizedSegment,
   type SessionState,
+  type SubtitleLine,
 } from './session';
 
 const seg = (recognized: string, isSegmented: boolean, translated = `t:${recognized}`) => ({
@@ -21,7 +22,7 @@ const seg = (recognized: string, isSegmented: boolean, translated = `t:${recogni
 
 /** The list after feeding the results in turn, as recognized text and final flag. */
 function feed(results: RecognizedSegment[], limit?: number) {
-  let list: readonly RecognizedSegment[] = [];
+  let list: readonly SubtitleLine[] = [];
   for (const r of results) list = addSegment(list, r, limit);
   return list.map((r) => [r.recognized, r.isSegmented]);
 }
@@ -81,13 +82,33 @@ describe('subtitle rule', () => {
       'line 12',
     ]);
     // The page's own bound, over a session far longer than it.
-    let long: readonly RecognizedSegment[] = [];
+    let long: readonly SubtitleLine[] = [];
     for (let i = 0; i < MAX_SUBTITLES * 3; i++) {
       long = addSegment(long, seg(`p${i}`, false));
       long = addSegment(long, seg(`f${i}`, true));
     }
     expect(long).toHaveLength(MAX_SUBTITLES);
     expect(long[long.length - 1].recognized).toBe(`f${MAX_SUBTITLES * 3 - 1}`);
+  });
+
+  it('gives each line an id that stays with it through rewrites and trimming', () => {
+    let list: readonly SubtitleLine[] = [];
+    const ids = () => list.map((r) => [r.recognized, r.id]);
+    for (const r of [seg('One', true), seg('Tw', false), seg('Two', false), seg('Two', true)]) {
+      list = addSegment(list, r, 3);
+    }
+    expect(ids()).toEqual([
+      ['One', 0],
+      ['Two', 1],
+    ]);
+    // The placeholder of an empty final keeps its id for the result that takes its place.
+    for (const r of [seg('', true), seg('Three', true), seg('Four', true)])
+      list = addSegment(list, r, 3);
+    expect(ids()).toEqual([
+      ['Two', 1],
+      ['Three', 2],
+      ['Four', 3],
+    ]);
   });
 
   it('leaves the list as it was for a payload that is no segment', () => {
@@ -100,7 +121,7 @@ describe('subtitle rule', () => {
 const withView = (over: Partial<SessionState> = {}): SessionState => ({
   ...INITIAL_SESSION,
   elapsed: '03:10',
-  subtitles: [seg('One', true)],
+  subtitles: [{ ...seg('One', true), id: 0 }],
   audio: [1, 2],
   error: 9,
   message: { kind: 'changed', seq: 1 },

@@ -9,6 +9,12 @@ export interface RecognizedSegment {
   startMs: number;
 }
 
+/** A line of the list: `id` stays with the line while partial results rewrite it and after
+ * older lines are trimmed, so only the lines that changed render again. */
+export interface SubtitleLine extends RecognizedSegment {
+  id: number;
+}
+
 /** Source id → target ids, in the order the site gave them. */
 export type LanguageSet = ReadonlyMap<string, readonly string[]>;
 
@@ -23,7 +29,7 @@ export interface SessionState {
   glossaryOn: boolean;
   elapsed: string;
   audio: readonly number[];
-  subtitles: readonly RecognizedSegment[];
+  subtitles: readonly SubtitleLine[];
   /** The value of the latest error without a message of its own. */
   error: unknown;
   /** `seq` tells two showings of the same message apart, so each gets its full time. */
@@ -180,20 +186,23 @@ function asSegment(value: unknown): RecognizedSegment | null {
  * next result opens a new line. An empty final result holds the place of the next line.
  */
 export function addSegment(
-  list: readonly RecognizedSegment[],
+  list: readonly SubtitleLine[],
   value: unknown,
   limit = MAX_SUBTITLES,
-): readonly RecognizedSegment[] {
+): readonly SubtitleLine[] {
   const r = asSegment(value);
   if (r === null) {
     return list;
   }
   const emptyFinal = r.isSegmented && r.recognized === '';
   if (list.length === 0) {
-    return emptyFinal ? list : [r];
+    return emptyFinal ? list : [{ ...r, id: 0 }];
   }
+  const last = list[list.length - 1];
   const item = emptyFinal ? { ...r, isSegmented: false } : r;
-  const next = list[list.length - 1].isSegmented ? [...list, item] : [...list.slice(0, -1), item];
+  const next = last.isSegmented
+    ? [...list, { ...item, id: last.id + 1 }]
+    : [...list.slice(0, -1), { ...item, id: last.id }];
   return next.length > limit ? next.slice(next.length - limit) : next;
 }
 
