@@ -164,11 +164,9 @@ bool GtkBackend::create(const WindowSpec& spec) {
   WebKitSettings* settings = webkit_web_view_get_settings(w->view);
   webkit_settings_set_enable_developer_extras(settings, options.automation);
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
-  // The local pages draw nothing that needs the compositor; without it a hidden page's first
+  // Most local pages draw nothing that needs the compositor; without it a hidden page's first
   // show sets up no compositing surface and the shared web process keeps none per page.
-  // Transparent views keep it: a screen-sized one drawn without it crashed the web process
-  // within a few showings.
-  if (spec.local && !c.transparent)
+  if (spec.local && !c.compositing)
     webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   if (!c.user_agent.empty()) set_user_agent(settings, c.user_agent);
   // Views made with related-view share their settings: only ever switched on here.

@@ -35,6 +35,9 @@ shell::WindowConfig overlay_config(const std::string& label) {
   c.decorations = false;
   c.shadow = false;
   c.transparent = true;
+  // Drawn without the compositor, the screen-sized transparent page brought the local pages'
+  // web process down within a few captures.
+  c.compositing = true;
   c.always_on_top = true;
   c.skip_taskbar = true;
   c.resizable = false;

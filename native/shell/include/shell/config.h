@@ -50,6 +50,9 @@ struct WindowConfig {
   // Pages may ask for the microphone and the camera (getUserMedia); each request still needs
   // an answer from the application.
   bool media_stream = false;
+  // An embedded page drawn through WebKit's accelerated compositor. The embedded pages go
+  // without it unless asked: it costs memory and processor time in their shared web process.
+  bool compositing = false;
   TitleBarStyle title_bar_style = TitleBarStyle::Visible;
   std::string user_agent;  // empty: the web view's own
   // Run at the start of the top frame's documents, after the page API.
