@@ -53,8 +53,14 @@ def test_the_site_shares_no_web_process_with_the_embedded_pages(app, standins):
         seen = len(note.findall(app.errors()))
         os.kill(p, signal.SIGKILL)
         wait_until(lambda: not alive(p), 10, f"web process {p} to end")
-        # Every view of a process hears of its end at once; a process of no window tells nothing.
-        time.sleep(1.5)
+        # A busy program can take seconds to hear of the end: the notes are read once they have
+        # stopped coming for 2 s. A process of no window tells nothing within 10 s.
+        count, since, start = seen, time.monotonic(), time.monotonic()
+        while count == seen and time.monotonic() - start < 10 or count > seen and time.monotonic() - since < 2:
+            time.sleep(0.1)
+            now = len(note.findall(app.errors()))
+            if now != count:
+                count, since = now, time.monotonic()
         windows = set(note.findall(app.errors())[seen:])
         if windows:
             held.append(windows)
