@@ -453,9 +453,12 @@ TEST_F(X11GrabberTest, ASettleGivesUpAtItsBound) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
       }
     });
+    // It draws every 5 ms; a quiet asked this long is not met by a drawer that a busy machine
+    // held back for a moment.
+    constexpr std::chrono::milliseconds quiet{300}, busy_bound{600};
     const auto began = std::chrono::steady_clock::now();
-    EXPECT_FALSE(settle->wait(kQuiet, bound));
-    EXPECT_GE(std::chrono::steady_clock::now() - began, bound);
+    EXPECT_FALSE(settle->wait(quiet, busy_bound));
+    EXPECT_GE(std::chrono::steady_clock::now() - began, busy_bound);
     stop = true;
     animating.join();
   }
