@@ -463,30 +463,20 @@ export function RealtimeTranslator() {
       close,
     ],
   );
+  const toggle = status === 'paused' ? 'resume' : 'pause';
   const mediaControls = useMemo(
     () => (
       <div className="media-controls">
-        {status === 'paused' ? (
-          <Button
-            variant="outlined"
-            size="sm"
-            Icon={MicIcon}
-            iconOnly
-            aria-label="resume"
-            disabled={pending}
-            onClick={press('resume')}
-          />
-        ) : (
-          <Button
-            variant="outlined"
-            size="sm"
-            Icon={PauseIcon}
-            iconOnly
-            aria-label="pause"
-            disabled={pending}
-            onClick={press('pause')}
-          />
-        )}
+        <Button
+          key={toggle}
+          variant="outlined"
+          size="sm"
+          Icon={status === 'paused' ? MicIcon : PauseIcon}
+          iconOnly
+          aria-label={toggle}
+          disabled={pending}
+          onClick={press(toggle)}
+        />
         <Button
           variant="filled"
           size="sm"
@@ -499,7 +489,7 @@ export function RealtimeTranslator() {
         />
       </div>
     ),
-    [status, pending, press],
+    [status, toggle, pending, press],
   );
   const footerRight = useMemo(
     () => (
