@@ -113,9 +113,16 @@ SESSION_SCRIPT = r"""
 (function () {
   const shell = window.__SHELL__;
   if (!shell || !shell.event || window.__session) return;
-  const report = (event, payload) => fetch('/session/report', {
-    method: 'POST', headers: {'Content-Type': 'application/json'}, body: JSON.stringify({event, payload}),
-  }).catch(() => {});
+  // keepalive, and `reported` for a page that leaves: a navigation cancels a plain request in
+  // flight, and onNavigateUrl is both reported and followed.
+  let pending = Promise.resolve();
+  const report = (event, payload) => {
+    const sent = fetch('/session/report', {
+      method: 'POST', headers: {'Content-Type': 'application/json'}, body: JSON.stringify({event, payload}),
+      keepalive: true,
+    }).catch(() => {});
+    pending = Promise.all([pending, sent]);
+  };
   for (const name of ['onAudioTranscriptHealthCheck', 'onAudioTranscriptCommand', 'onNavigateUrl']) {
     shell.event.listen(name, (e) => report(name, e.payload));
   }
@@ -123,6 +130,7 @@ SESSION_SCRIPT = r"""
   const languages = {en: ['ko', 'ja'], ja: ['en', 'ko'], ko: ['en', 'ja'], fr: ['en']};
   let started = 0;
   const session = {
+    reported() { return pending; },
     open(options) {
       return shell.invoke('show_realtime_translator', Object.assign({
         status: 'recording', supportedLanguageSet: JSON.stringify(languages),
@@ -330,8 +338,9 @@ class SiteStandIn(PageStandIn):
             return path_page(self.title, request, self.BACK, self.SESSION)
         # As the real site does: a path the program sends becomes the page shown.
         script = (
-            "<script>window.__SHELL__ && window.__SHELL__.event.listen('onNavigateUrl',"
-            " function (e) { location.assign(e.payload); });</script>"
+            "<script>window.__SHELL__ && window.__SHELL__.event.listen('onNavigateUrl', function (e) {"
+            " Promise.resolve(window.__session && window.__session.reported())"
+            ".then(function () { location.assign(e.payload); }); });</script>"
         )
         return path_page(self.title, request, self.BACK, self.SESSION, script)
 
