@@ -23,7 +23,7 @@ if(SHELL_WITH_GTK)
   # The key watcher's tests press keys through XTest.
   target_link_libraries(shell_x11_tests PRIVATE shell_gtk PkgConfig::XCB_CAPTURE PkgConfig::X11_DAMAGE PkgConfig::PNG PkgConfig::XRECORD
     GTest::gtest GTest::gtest_main project_warnings)
-  gtest_discover_tests(shell_x11_tests DISCOVERY_TIMEOUT 60)
+  add_unit_tests(shell_x11_tests)
 
   # The helper of bench/run --only capture, which builds it by name; it draws its screen-like
   # scene with Pango.

@@ -12,7 +12,7 @@ add_executable(app_tests ${APP_TEST_SOURCES})
 target_include_directories(app_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR})
 target_compile_definitions(app_tests PRIVATE ZAREVO_CAPABILITIES_DIR="${PROJECT_SOURCE_DIR}/native/capabilities")
 target_link_libraries(app_tests PRIVATE zarevo_app shell_fake GTest::gtest GTest::gtest_main project_warnings)
-gtest_discover_tests(app_tests DISCOVERY_TIMEOUT 60)
+add_unit_tests(app_tests)
 
 # The screen-capture tests decode the PNG pictures they are given.
 pkg_check_modules(CAPTURE_TEST_PNG REQUIRED IMPORTED_TARGET libpng)

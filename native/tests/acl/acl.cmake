@@ -10,4 +10,4 @@ shell_add_access_table(TARGET acl_tests FUNCTION acl_test::compiled_app_table
   CAPABILITIES ${PROJECT_SOURCE_DIR}/native/capabilities/windows.json
                ${PROJECT_SOURCE_DIR}/native/capabilities/translation-webview.json
   SETTINGS_FILE ${CMAKE_CURRENT_LIST_DIR}/data/app-dev.settings.json)
-gtest_discover_tests(acl_tests DISCOVERY_TIMEOUT 60)
+add_unit_tests(acl_tests)

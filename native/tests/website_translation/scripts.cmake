@@ -6,5 +6,5 @@ if(SCRIPT_ENGINE_FOUND)
   add_executable(website_script_tests ${CMAKE_CURRENT_LIST_DIR}/view_scripts_run.cpp)
   target_link_libraries(website_script_tests PRIVATE zarevo_app PkgConfig::SCRIPT_ENGINE GTest::gtest
     GTest::gtest_main project_warnings)
-  gtest_discover_tests(website_script_tests DISCOVERY_TIMEOUT 60)
+  add_unit_tests(website_script_tests)
 endif()
