@@ -185,12 +185,17 @@ def measure_subtitle(root: Path, desktop: desk.Desktop, work: Path, program: str
         print(f"  idle, subtitle window closed: {closed['core_percent']:.2f} % of a core", flush=True)
         print(f"    by process: {_breakdown(closed['by_process'])}", flush=True)
 
-        opened = app.run_async("main", "const d = arguments[0]; window.__session.open().then(() => d(true),"
-                                       " (e) => d(String(e)))")
-        if opened is not True:
-            raise measure.Failure(f"the subtitle window did not open: {opened}")
-        _wait(lambda: app.invoke("main", "plugin:window|is_visible", {"label": "realtime-translator"}).get("v"),
-              20, "the subtitle window")
+        visible = lambda: app.invoke("main", "plugin:window|is_visible", {"label": "realtime-translator"}).get("v")
+
+        def open_subtitle() -> None:
+            """The site's session opens the subtitle window, as the user's start would."""
+            opened = app.run_async("main", "const d = arguments[0]; window.__session.open().then(() => d(true),"
+                                           " (e) => d(String(e)))")
+            if opened is not True:
+                raise measure.Failure(f"the subtitle window did not open: {opened}")
+            _wait(visible, 20, "the subtitle window")
+
+        open_subtitle()
         # Named only when it is not main's own.
         subtitle_web, subtitle_share = _running(app, pid, "realtime-translator")
         roles.setdefault(subtitle_web, "subtitle page's web process")
@@ -217,18 +222,13 @@ def measure_subtitle(root: Path, desktop: desk.Desktop, work: Path, program: str
 
         # Closed again: the first reading can hold the start-up's late work in the local pages'
         # process (a collection and its memory's return, some 20 s in), which this one does not.
-        visible = lambda: app.invoke("main", "plugin:window|is_visible", {"label": "realtime-translator"}).get("v")
         app.invoke("realtime-translator", "hide_realtime_translator", {"isTranslating": False})
         _wait(lambda: not visible(), 20, "the subtitle window to close")
         time.sleep(2)
         closed_again = _cpu_over(pid, idle_s, xserver)
         print(f"  idle, subtitle window closed again: {closed_again['core_percent']:.2f} % of a core", flush=True)
         print(f"    by process: {_breakdown(closed_again['by_process'])}", flush=True)
-        opened = app.run_async("main", "const d = arguments[0]; window.__session.open().then(() => d(true),"
-                                       " (e) => d(String(e)))")
-        if opened is not True:
-            raise measure.Failure(f"the subtitle window did not open again: {opened}")
-        _wait(visible, 20, "the subtitle window")
+        open_subtitle()
         time.sleep(3)
 
         # The site's server paces the stream (server-sent events) and main's page relays each
