@@ -163,6 +163,12 @@ def test_large_text_is_kept_and_read_back_and_the_panels_open_over_the_window(pr
                "the text sizes")
     painted(app, SETTINGS)
     app.screenshot("settings-panel")
+    # Offline (the tests' loopback-only network), pages show the network notice: in this narrow
+    # panel it wraps within the window instead of running out of its left edge.
+    if not app.run_js(SETTINGS, "return navigator.onLine"):
+        left, right, width = app.run_js(SETTINGS, "const r = document.querySelector('.zw-toast')"
+                                                  ".getBoundingClientRect(); return [r.left, r.right, innerWidth]")
+        assert 0 <= left and right <= width, (left, right, width)
     # Smallest, small, medium, large, largest: the fourth, whatever the language of the texts.
     app.run_js(SETTINGS, "document.querySelectorAll('.content-item')[3].click()")
     wait_until(lambda: text_size(app) == ["subtitle-list text-size-lg", "24px"], 10, "large subtitles")
