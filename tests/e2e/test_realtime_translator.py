@@ -7,6 +7,7 @@ from __future__ import annotations
 import json
 import re
 import time
+from pathlib import Path
 
 from harness import HarnessError, wait_until
 from harness.store import store_file
@@ -143,6 +144,23 @@ def test_closing_when_not_translating_also_gives_main_its_taskbar_entry(app, sta
     wait_until(lambda: False in reports(standins, "onAudioTranscriptHealthCheck"), 10, "the false health check")
 
 
+# The network notice's texts, and a script that lays one out in the widget's markup and answers
+# [left, right, the window's width].
+NETWORK_NOTICES = [json.loads(f.read_text(encoding="utf-8"))["error"]["ERROR_NETWORK"]
+                   for f in sorted((Path(__file__).resolve().parents[2] / "src" / "langs").glob("*.json"))]
+NOTICE_BOX = """
+const toast = document.createElement('div');
+toast.className = 'zw-toast zw-toast--top-right';
+toast.innerHTML = '<svg class="zw-toast__icon" width="16" height="16"></svg><p class="zw-toast__text"></p>'
+  + '<button type="button" class="zw-toast__close"><svg width="16" height="16"></svg></button>';
+toast.querySelector('p').textContent = arguments[0];
+document.body.append(toast);
+const r = toast.getBoundingClientRect();
+toast.remove();
+return [r.left, r.right, innerWidth];
+"""
+
+
 def text_size(app) -> tuple[str, str]:
     return app.run_js(SUBTITLE, "const l = document.querySelector('.subtitle-list');"
                                 "return [l.className, getComputedStyle(l).fontSize]")
@@ -163,12 +181,12 @@ def test_large_text_is_kept_and_read_back_and_the_panels_open_over_the_window(pr
                "the text sizes")
     painted(app, SETTINGS)
     app.screenshot("settings-panel")
-    # Offline (the tests' loopback-only network), pages show the network notice: in this narrow
-    # panel it wraps within the window instead of running out of its left edge.
-    if not app.run_js(SETTINGS, "return navigator.onLine"):
-        left, right, width = app.run_js(SETTINGS, "const r = document.querySelector('.zw-toast')"
-                                                  ".getBoundingClientRect(); return [r.left, r.right, innerWidth]")
-        assert 0 <= left and right <= width, (left, right, width)
+    # The network notice in every language, as the widget lays it out, stays inside this narrow
+    # panel: it wraps instead of running out of the window's left edge. (The real one shows only
+    # while offline, and for 3 s.)
+    for text in NETWORK_NOTICES:
+        left, right, width = app.run_js(SETTINGS, NOTICE_BOX, text)
+        assert 0 <= left and right <= width, (text, left, right, width)
     # Smallest, small, medium, large, largest: the fourth, whatever the language of the texts.
     app.run_js(SETTINGS, "document.querySelectorAll('.content-item')[3].click()")
     wait_until(lambda: text_size(app) == ["subtitle-list text-size-lg", "24px"], 10, "large subtitles")
