@@ -435,10 +435,10 @@ int main(int argc, char** argv) {
   capture.fill(commands);
   zarevo::PermissionStore permission_store(std::make_shared<shell::store::Stores>(
       zarevo::permission_folder(), [](const std::string& message) { zarevo::report(zarevo::Level::Error, message); }));
-  zarevo::MediaPermissions media_permissions(app, permission_store,
-                                             {zarevo::web_server_url(), zarevo::load_i18n, [](std::string message) {
-                                                zarevo::report(zarevo::Level::Error, message);
-                                              }});
+  zarevo::MediaPermissions media_permissions(
+      app, permission_store, {zarevo::web_server_url(), zarevo::load_i18n, [](const std::string& message) {
+                                zarevo::report(zarevo::Level::Error, message);
+                              }});
   zarevo::fill_permissions(commands, app, media_permissions);
   app.set_command_handler(zarevo::command_handler(commands));
   app.set_setup([&key_watch](shell::App& a) { app_setup_hook(a, key_watch); });

@@ -125,7 +125,7 @@ void App::on_page_load(std::function<void(const PageLoadEvent&)> handler) {
   page_load_handlers_.push_back(std::move(handler));
 }
 
-void App::on_document_gone(std::function<void(const std::string& label)> gone) {
+void App::on_document_gone(const std::function<void(const std::string& label)>& gone) {
   on_page_load([gone](const PageLoadEvent& event) {
     if (event.phase == LoadPhase::Committed) gone(event.label);
   });

@@ -36,7 +36,7 @@ std::string system_error(const std::string& what) {
 }
 
 void set_timeouts(int fd, int millis) {
-  timeval tv{millis / 1000, (millis % 1000) * 1000};
+  timeval tv{millis / 1000, static_cast<suseconds_t>(millis % 1000) * 1000};
   setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
   setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
 }

@@ -89,7 +89,7 @@ bool is_temporary_name(std::string_view name, std::string_view target) {
   return target.empty() || name.substr(1, target.size()) == target;
 }
 
-Temporary::Temporary(int folder, std::string folder_path, std::string_view target, mode_t mode, fs::path ledger)
+Temporary::Temporary(int folder, const std::string& folder_path, std::string_view target, mode_t mode, fs::path ledger)
     : folder_(fcntl(folder, F_DUPFD_CLOEXEC, 0)), target_(target) {
   if (folder_ < 0) {
     code_ = errno;

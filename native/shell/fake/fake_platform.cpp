@@ -234,13 +234,13 @@ std::vector<std::string> FakePlatform::log_lines(const std::string& prefix) cons
 }
 
 std::optional<Reply> FakePlatform::send(const std::string& label, const std::string& message,
-                                        std::optional<std::string> url, bool main_frame,
+                                        const std::optional<std::string>& url, bool main_frame,
                                         std::optional<std::string> origin) {
-  return *send_later(label, message, std::move(url), main_frame, std::move(origin));
+  return *send_later(label, message, url, main_frame, std::move(origin));
 }
 
 std::shared_ptr<std::optional<Reply>> FakePlatform::send_later(const std::string& label, const std::string& message,
-                                                               std::optional<std::string> url, bool main_frame,
+                                                               const std::optional<std::string>& url, bool main_frame,
                                                                std::optional<std::string> origin) {
   auto answer = std::make_shared<std::optional<Reply>>();
   const auto it = windows_.find(label);

@@ -7,6 +7,8 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <cstddef>
+
 #include "automation.h"
 #include "backend.h"
 #include "scheme.h"
@@ -182,7 +184,8 @@ void GtkBackend::load_icons() {
     const int stride = gdk_pixbuf_get_rowstride(rgba);
     const guint8* pixels = gdk_pixbuf_read_pixels(rgba);
     for (int y = 0; y < image.height; ++y) {
-      image.rgba.insert(image.rgba.end(), pixels + y * stride, pixels + y * stride + image.width * 4);
+      const guint8* row = pixels + static_cast<std::ptrdiff_t>(y) * stride;
+      image.rgba.insert(image.rgba.end(), row, row + static_cast<std::ptrdiff_t>(image.width) * 4);
     }
     icon = std::move(image);
     g_object_unref(rgba);

@@ -95,7 +95,7 @@ struct KeyWatcher::State {
   }
 };
 
-std::unique_ptr<KeyWatcher> KeyWatcher::start(const std::string& display, std::vector<std::string> keys,
+std::unique_ptr<KeyWatcher> KeyWatcher::start(const std::string& display, const std::vector<std::string>& keys,
                                               GlobalKeyHandler on_key, std::string& error) {
   auto state = std::make_unique<State>();
   state->on_key = std::move(on_key);

@@ -15,7 +15,7 @@ class KeyWatcher {
 public:
   // Opens the display (empty: the one DISPLAY names) and starts watching; none, with `error`
   // set, when the display or its RECORD extension cannot be had.
-  static std::unique_ptr<KeyWatcher> start(const std::string& display, std::vector<std::string> keys,
+  static std::unique_ptr<KeyWatcher> start(const std::string& display, const std::vector<std::string>& keys,
                                            GlobalKeyHandler on_key, std::string& error);
   // Stops the thread and waits for it: no handler runs once this returns.
   ~KeyWatcher();

@@ -22,7 +22,7 @@ namespace shell {
 namespace {
 
 constexpr int kMaxCrashes = 3;
-constexpr gint64 kCrashWindowUs = 30 * G_USEC_PER_SEC;
+constexpr gint64 kCrashWindowUs = gint64{30} * G_USEC_PER_SEC;
 
 const char* reason_text(WebKitWebProcessTerminationReason reason) {
   switch (reason) {

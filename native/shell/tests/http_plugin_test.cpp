@@ -106,7 +106,7 @@ protected:
 
   // fetch then fetch_send: the send's answer.
   Reply exchange(Json args, const std::string& window = "page") {
-    const Reply rid = call("fetch", std::move(args), window);
+    Reply rid = call("fetch", std::move(args), window);
     if (!rid.ok) return rid;
     return call("fetch_send", {{"rid", rid.value}}, window);
   }

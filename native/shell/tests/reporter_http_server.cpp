@@ -179,7 +179,7 @@ void HttpServer::handle(int client) {
     if (answer_) made = answer_(request);
   }
   std::string answer = "HTTP/1.1 " + std::to_string(made.status) + " " + made.reason + "\r\n";
-  for (const auto& [name, value] : made.headers) answer += name + ": " + value + "\r\n";
+  for (const auto& [name, value] : made.headers) answer.append(name).append(": ").append(value).append("\r\n");
   const bool bodyless = made.status == 204 || made.status == 304 || made.status < 200;
   if (!bodyless) answer += "Content-Length: " + std::to_string(made.body.size()) + "\r\n";
   answer += "Connection: close\r\n\r\n";

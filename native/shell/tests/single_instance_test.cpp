@@ -272,6 +272,7 @@ TEST_F(Guards, PeersThatSayNothingOrTrickleHoldUpNoLaterStart) {
     return fd;
   };
   std::vector<int> silent;
+  silent.reserve(8);
   for (int i = 0; i < 8; ++i) silent.push_back(connect_raw());
   // One more announces a full-size frame and sends a byte a second for as long as it may.
   const int trickling = connect_raw();

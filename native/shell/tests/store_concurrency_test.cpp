@@ -45,13 +45,14 @@ TEST(StoreConcurrencyTest, SetsAndSavesFromManyThreadsNeverLeaveATornFile) {
   std::mutex first_torn_mutex;
 
   std::vector<std::thread> threads;
+  threads.reserve(kWriters);
   for (int w = 0; w < kWriters; ++w) {
     threads.emplace_back([&, w] {
       const std::string key = "writer" + std::to_string(w);
       for (int i = 0; i < kRounds; ++i) {
         store->set(key, i);
         // Large enough that a write takes more than one system call.
-        store->set(key + "-pad", std::string(16 * 1024, static_cast<char>('a' + i % 26)));
+        store->set(key + "-pad", std::string(std::size_t{16} * 1024, static_cast<char>('a' + i % 26)));
         if (const auto error = store->save()) ADD_FAILURE() << *error;
       }
       --writers_left;
@@ -99,7 +100,7 @@ TEST(StoreConcurrencyTest, SetsAndSavesFromManyThreadsNeverLeaveATornFile) {
 // The version a killed child saves for `n`: a counter and a filler that changes with it, so
 // that parts of two versions never pass for one.
 Json version(int n) {
-  return {{"n", n}, {"pad", std::string(64 * 1024, static_cast<char>('a' + n % 26))}};
+  return {{"n", n}, {"pad", std::string(std::size_t{64} * 1024, static_cast<char>('a' + n % 26))}};
 }
 
 void set_version(Store& store, int n) {
@@ -109,7 +110,7 @@ void set_version(Store& store, int n) {
 
 // The child: saves versions first, first + 1, ... and tells the parent after the first save.
 [[noreturn]] void save_until_killed(const fs::path& folder, int first, int ready) {
-  Stores stores(folder, [](std::string) {});
+  Stores stores(folder, [](const std::string&) {});
   const auto store = stores.open(kName).store;
   for (int n = first; n < first + 1'000'000; ++n) {
     set_version(*store, n);
@@ -166,7 +167,7 @@ TEST(StoreFaultTest, AProcessKilledWhileSavingLeavesTheOldOrTheNewVersionAndNoth
   }
 
   // What the killed saves left beside the store goes at the next start.
-  Stores next(temp.path, [](std::string) {});
+  Stores next(temp.path, [](const std::string&) {});
   ASSERT_TRUE(next.open(kName));
   std::vector<std::string> left;
   for (const auto& entry : fs::directory_iterator(temp.path)) left.push_back(entry.path().filename().string());

@@ -24,6 +24,7 @@ void write(const fs::path& file, const std::string& text) {
 
 bool run(std::vector<std::string> argv) {
   std::vector<char*> args;
+  args.reserve(argv.size() + 1);
   for (auto& a : argv) args.push_back(a.data());
   args.push_back(nullptr);
   gint status = 0;

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <compare>
+
 #include "shell/plugins/updater.h"
 
 namespace shell::updater {
@@ -15,7 +17,7 @@ struct OrderCase {
 };
 
 int sign(std::strong_ordering o) {
-  return o < 0 ? -1 : o > 0 ? 1 : 0;
+  return std::is_lt(o) ? -1 : std::is_gt(o) ? 1 : 0;
 }
 
 TEST(UpdaterVersion, SemanticVersionOrder) {

@@ -33,7 +33,7 @@ std::optional<std::string> site_address(std::string_view rest) {
   const auto site = shell::origin_of(base);
   const auto address = plain_address(base + std::string(rest));
   if (!address || !site || address->origin != *site) return std::nullopt;
-  const auto joined = without_dot_segments(base + std::string(rest));
+  auto joined = without_dot_segments(base + std::string(rest));
   const auto resolved = joined ? plain_address(*joined) : std::nullopt;
   // "//host/..." stays on the site as an address, but the site hands paths to its router,
   // where it would name another host: judged after the dot segments, as the page sees it.

@@ -193,7 +193,7 @@ MediaPermissions::MediaPermissions(shell::App& app, PermissionStore& store, Perm
     }
   });
   app.set_permission_query_handler(
-      [weak](const shell::PermissionRequest& request, shell::PermissionStateAnswer answer) {
+      [weak](const shell::PermissionRequest& request, const shell::PermissionStateAnswer& answer) {
         const auto state = weak.lock();
         if (!state) return answer(shell::PermissionState::Denied);
         const auto stored = in_site_main(request, state->services.site_origin) ? state->stored() : std::nullopt;

@@ -48,6 +48,7 @@ CaptureWindowSize capture_window_size(const shell::Monitor& monitor) {
 
 std::vector<CaptureScreen> capture_screens(const std::vector<shell::Monitor>& monitors) {
   std::vector<CaptureScreen> screens;
+  screens.reserve(monitors.size());
   for (const auto& m : monitors) screens.push_back({m.x, m.y, m.width, m.height, 1.0f, {m.x, m.y, m.width, m.height}});
   return screens;
 }

@@ -106,13 +106,13 @@ Totals totals(const AccessTable& t) {
 constexpr std::size_t kOwnCommands = 54;
 constexpr std::size_t kPluginCommands = 106;
 constexpr std::size_t kAllowed = kOwnCommands + kPluginCommands;
-constexpr std::size_t kEventGrants = 4 * 3;  // four event commands, three grants each
+constexpr std::size_t kEventGrants = std::size_t{4} * 3;  // four event commands, three grants each
 // One block for each allowed command, a second one for dialog|message, updater|check and
 // http|fetch, and one for each denied command.
 constexpr std::size_t kBlocks = kAllowed + 3 + 2;
 constexpr std::size_t kGrants = kBlocks * 7 + kEventGrants;
 constexpr std::size_t kLabels = kBlocks * 7 * 19 + kEventGrants * 2;
-constexpr std::size_t kRemote = kBlocks * 6 + 4 * 2;
+constexpr std::size_t kRemote = kBlocks * 6 + std::size_t{4} * 2;
 
 TEST(AclAppTable, EveryGrantOfADevelopmentBuiltTable) {
   const AccessTable t = app_table(true);

@@ -63,7 +63,7 @@ TEST_F(StoreAppTest, OnlyJsonStringsReadAsTextAndExactlyAsStored) {
   };
   for (const auto& c : cases) {
     write_store(c.stored);
-    Stores stores(folder, [](std::string) {});
+    Stores stores(folder, [](const std::string&) {});
     EXPECT_EQ(read_store_string(stores, c.key), c.expected) << c.stored << " " << c.key;
     fs::remove_all(folder);
   }
@@ -104,7 +104,7 @@ TEST_F(StoreAppTest, NoFailureReachesTheCaller) {
   // A file where the folder should be: the store opens empty, the save fails.
   fs::create_directories(temp.path);
   std::ofstream(folder) << "in the way";
-  Stores blocked(folder, [](std::string) {});
+  Stores blocked(folder, [](const std::string&) {});
   set_skip_autostart_alert(blocked);
   EXPECT_EQ(shell::testing::read_text(folder), "in the way");
   EXPECT_EQ(read_store_string(blocked, "theme"), "");
@@ -113,7 +113,7 @@ TEST_F(StoreAppTest, NoFailureReachesTheCaller) {
   fs::path other = temp.path / "other";
   fs::create_directories(other);
   std::ofstream(other / kStoreName) << "{";
-  Stores throwing(other, [](std::string) { throw std::runtime_error("reporter down"); });
+  Stores throwing(other, [](const std::string&) { throw std::runtime_error("reporter down"); });
   EXPECT_EQ(read_store_string(throwing, "theme"), "");
   set_skip_autostart_alert(throwing);
   EXPECT_EQ(read_store_string(throwing, "theme"), "");

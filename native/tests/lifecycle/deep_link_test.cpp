@@ -104,7 +104,7 @@ TEST_F(DeepLinks, ASecondStartBringsWelcomeOrMainForwardAndPassesItsLinks) {
 }
 
 TEST(DeepLinkHandover, ALinkLeftOutOfAHandoverIsReportedAsADeepLinkError) {
-  const std::string long_link = "zarevo-plus://app/long?q=" + std::string(70 * 1024, 'a');
+  const std::string long_link = "zarevo-plus://app/long?q=" + std::string(std::size_t{70} * 1024, 'a');
   CapturedReports reports;
   report_links_left_out({"/usr/bin/zarevo-didu", long_link, "zarevo-plus://app/kept", "caf\xe9.txt"},
                         {"/usr/bin/zarevo-didu", "zarevo-plus://app/kept"});

@@ -81,7 +81,8 @@ protected:
     hooks.history_items = [this](shell::App&, bool enabled) { history.push_back(enabled); };
   }
 
-  shell::Event event(const std::string& name, Json payload, const std::string& window = "main", std::string url = "") {
+  shell::Event event(const std::string& name, Json payload, const std::string& window = "main",
+                     const std::string& url = "") {
     return {
         name, std::move(payload), shell::EventSource{false, window, url.empty() ? kBase + "/" : url, false}, {}, {}};
   }

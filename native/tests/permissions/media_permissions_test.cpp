@@ -369,7 +369,7 @@ TEST(OnceAnswerTest, AnsweredOnceAndADroppedAnswerRefuses) {
   std::vector<bool> heard;
   {
     shell::PermissionAnswer answer([&](bool allow) { heard.push_back(allow); }, false);
-    auto copy = answer;
+    auto copy = answer;  // NOLINT(performance-unnecessary-copy-initialization): a copy is what is tested
     copy(true);
     answer(false);
     EXPECT_TRUE(answer.answered());

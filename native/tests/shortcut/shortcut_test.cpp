@@ -73,7 +73,7 @@ protected:
   }
 
   shell::testing::TempFolder temp;
-  shell::store::Stores stores{temp.path, [](std::string) {}};
+  shell::store::Stores stores{temp.path, [](const std::string&) {}};
   FakeApp f;
   CommandTable table;
 };
@@ -161,7 +161,7 @@ TEST_F(ShortcutTest, TheStoreSwitchAndAnEmptyClipboardStopItSilently) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.stored);
     store(c.stored);
-    shell::store::Stores fresh(temp.path, [](std::string) {});
+    shell::store::Stores fresh(temp.path, [](const std::string&) {});
     f.platform.set_clipboard_text(c.clipboard);
     f.platform.clear_log();
     const auto before = received("main").size();
@@ -207,7 +207,7 @@ TEST_F(ShortcutTest, TheSitesCommandsHandOverAndTakeThePendingText) {
 TEST_F(ShortcutTest, TheWatcherFiresOnTheEventLoopWithTheKeysTime) {
   add_site_window("main", true);
   f.platform.set_clipboard_text("hi");
-  KeyWatch watch(f.app, std::make_shared<shell::store::Stores>(temp.path, [](std::string) {}));
+  KeyWatch watch(f.app, std::make_shared<shell::store::Stores>(temp.path, [](const std::string&) {}));
   watch.start();
   EXPECT_EQ(f.platform.log_lines("watch_global_keys"), std::vector<std::string>{"watch_global_keys Control_L c"});
 

@@ -367,7 +367,7 @@ TEST(WebsiteViewsFatal, AMissingMainOrABadScaleEndsTheProcess) {
         {
           FakeApp f;
           if (c.main) f.add("main", true).scale = c.scale;
-          shell::Invocation call("website_translation_create", Json::object(), {}, [](shell::Reply) {});
+          shell::Invocation call("website_translation_create", Json::object(), {}, [](const shell::Reply&) {});
           website_translation_create(f.app, call, {kThirdParty, false, "", {0, 0, 10, 10}});
           f.platform.drain();
         },

@@ -100,7 +100,7 @@ public:
   void on_page_load(std::function<void(const PageLoadEvent&)> handler);
   // `gone(label)` whenever a window's document goes away: another one committed, or the window
   // destroyed. For state that belongs to one page.
-  void on_document_gone(std::function<void(const std::string& label)> gone);
+  void on_document_gone(const std::function<void(const std::string& label)>& gone);
   void on_menu_event(std::function<void(const MenuEvent&)> handler);
   void on_tray_event(std::function<void(const TrayEvent&)> handler);
   // Who decides pages' device requests and permission queries; one each, the last set.

@@ -28,7 +28,7 @@ struct Handover {
 
 // A handover travels as a 4-byte big-endian length and that many bytes of JSON.
 inline constexpr std::size_t kHeaderBytes = 4;
-inline constexpr std::size_t kMaxBody = 64 * 1024;
+inline constexpr std::size_t kMaxBody = std::size_t{64} * 1024;
 
 // The framed message; none when it would exceed kMaxBody or a text is not UTF-8.
 std::optional<std::string> encode(const Handover& handover);

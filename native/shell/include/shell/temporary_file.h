@@ -29,7 +29,7 @@ bool is_temporary_name(std::string_view name, std::string_view target = {});
 // there names the temporary until it is gone: for folders that nobody clears (clear_ledger).
 class Temporary {
 public:
-  Temporary(int folder, std::string folder_path, std::string_view target, mode_t mode,
+  Temporary(int folder, const std::string& folder_path, std::string_view target, mode_t mode,
             std::filesystem::path ledger = {});
   // Removes the file unless it was committed, and its ledger entry.
   ~Temporary();

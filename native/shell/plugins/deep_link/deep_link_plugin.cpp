@@ -6,7 +6,7 @@
 
 namespace shell::deep_link {
 
-Links::Links(std::vector<std::string> schemes, std::vector<std::string> start)
+Links::Links(std::vector<std::string> schemes, const std::vector<std::string>& start)
     : schemes_(std::move(schemes)), start_(links_in(start)) {}
 
 std::vector<std::string> Links::links_in(const std::vector<std::string>& args) const {
@@ -29,7 +29,7 @@ bool Links::handle_args(App& app, const std::vector<std::string>& args) const {
   return app.emit(kNewUrlEvent, Json(links));
 }
 
-Plugin plugin(std::shared_ptr<const Links> links) {
+Plugin plugin(const std::shared_ptr<const Links>& links) {
   Plugin p;
   p.name = "deep-link";
   p.script = page_script_sources().at("deep_link");

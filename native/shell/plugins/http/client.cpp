@@ -250,7 +250,9 @@ ClientResult perform(ClientRequest request, const ClientLimits& limits, const Re
     HeaderList headers;
     for (const auto& [name, value] : request.headers) {
       // "Name;" is how libcurl sends a header with an empty value.
-      if (!headers.add(value.empty() ? name + ";" : name + ": " + value)) return {std::nullopt, "out of memory"};
+      std::string line = name + (value.empty() ? ";" : ": ");
+      line += value;
+      if (!headers.add(line)) return {std::nullopt, "out of memory"};
     }
     // libcurl would otherwise add a form content type to bodies and wait for 100-continue.
     if (!has_header(request.headers, "Content-Type") && !headers.add("Content-Type:"))

@@ -52,7 +52,7 @@ std::shared_ptr<Store> open_for(Invocation& call, Stores& stores, std::string_vi
 
 }  // namespace
 
-Plugin plugin(std::shared_ptr<Stores> stores) {
+Plugin plugin(const std::shared_ptr<Stores>& stores) {
   Plugin p;
   p.name = "store";
   p.script = page_script_sources().at("store");

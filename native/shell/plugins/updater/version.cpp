@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <compare>
 
 #include "shell/plugins/updater.h"
 
@@ -101,13 +102,13 @@ std::optional<std::strong_ordering> compare_versions(std::string_view a, std::st
   const auto x = Version::parse(a);
   const auto y = Version::parse(b);
   if (!x || !y) return std::nullopt;
-  if (const auto c = std::tie(x->major, x->minor, x->patch) <=> std::tie(y->major, y->minor, y->patch); c != 0)
+  if (const auto c = std::tie(x->major, x->minor, x->patch) <=> std::tie(y->major, y->minor, y->patch); std::is_neq(c))
     return c;
   if (x->pre.empty() != y->pre.empty())
     return x->pre.empty() ? std::strong_ordering::greater : std::strong_ordering::less;
   const std::size_t shared = std::min(x->pre.size(), y->pre.size());
   for (std::size_t i = 0; i < shared; ++i) {
-    if (const auto c = compare_identifiers(x->pre[i], y->pre[i]); c != 0) return c;
+    if (const auto c = compare_identifiers(x->pre[i], y->pre[i]); std::is_neq(c)) return c;
   }
   return x->pre.size() <=> y->pre.size();
 }

@@ -94,6 +94,7 @@ protected:
   void set_layouts(const std::string& layouts) {
     std::vector<std::string> args = {setxkbmap_, "-display", xvfb_->display(), "-layout", layouts};
     std::vector<char*> argv;
+    argv.reserve(args.size() + 1);
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
     pid_t pid = -1;

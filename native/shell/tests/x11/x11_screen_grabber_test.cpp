@@ -87,7 +87,7 @@ public:
     const xcb_gcontext_t gc = xcb_generate_id(c_);
     xcb_create_gc(c_, gc, pixmap, 0, nullptr);
     const std::size_t max_bytes = std::size_t{xcb_get_maximum_request_length(c_)} * 4 - 64;
-    const int rows = static_cast<int>(max_bytes / (kWidth * 4));
+    const int rows = static_cast<int>(max_bytes / (std::size_t{kWidth} * 4));
     for (int y = 0; y < kHeight; y += rows) {
       const int n = std::min(rows, kHeight - y);
       xcb_put_image(c_, XCB_IMAGE_FORMAT_Z_PIXMAP, pixmap, gc, kWidth, static_cast<std::uint16_t>(n), 0,

@@ -185,11 +185,12 @@ public:
   // A page in `label` sends `message`; returns the answer (none if the call never answered).
   // The document is at `url` (the window's address when none) and its origin is `origin`, by
   // default the address up to its path, spelled as written.
-  std::optional<Reply> send(const std::string& label, const std::string& message, std::optional<std::string> url = {},
-                            bool main_frame = true, std::optional<std::string> origin = {});
+  std::optional<Reply> send(const std::string& label, const std::string& message,
+                            const std::optional<std::string>& url = {}, bool main_frame = true,
+                            std::optional<std::string> origin = {});
   // As send(), for a call that may be answered later: the slot fills when the answer comes.
   std::shared_ptr<std::optional<Reply>> send_later(const std::string& label, const std::string& message,
-                                                   std::optional<std::string> url = {}, bool main_frame = true,
+                                                   const std::optional<std::string>& url = {}, bool main_frame = true,
                                                    std::optional<std::string> origin = {});
   // The user clicks the close button: true when the window closed.
   bool user_close(const std::string& label);

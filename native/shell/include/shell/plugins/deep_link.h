@@ -17,7 +17,7 @@ inline constexpr const char* kNewUrlEvent = "deep-link://new-url";
 
 class Links {
 public:
-  Links(std::vector<std::string> schemes, std::vector<std::string> start);
+  Links(std::vector<std::string> schemes, const std::vector<std::string>& start);
 
   // Arguments that name a link of one of the schemes (compared without case).
   std::vector<std::string> links_in(const std::vector<std::string>& args) const;
@@ -31,6 +31,6 @@ private:
   std::vector<std::string> start_;
 };
 
-Plugin plugin(std::shared_ptr<const Links> links);
+Plugin plugin(const std::shared_ptr<const Links>& links);
 
 }  // namespace shell::deep_link

@@ -92,6 +92,6 @@ private:
 };
 
 // The "store" plugin serving the pages from `stores`.
-Plugin plugin(std::shared_ptr<Stores> stores);
+Plugin plugin(const std::shared_ptr<Stores>& stores);
 
 }  // namespace shell::store
