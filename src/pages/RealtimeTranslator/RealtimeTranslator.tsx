@@ -471,7 +471,7 @@ export function RealtimeTranslator() {
           key={toggle}
           variant="outlined"
           size="sm"
-          Icon={status === 'paused' ? MicIcon : PauseIcon}
+          Icon={toggle === 'resume' ? MicIcon : PauseIcon}
           iconOnly
           aria-label={toggle}
           disabled={pending}
@@ -489,7 +489,7 @@ export function RealtimeTranslator() {
         />
       </div>
     ),
-    [status, toggle, pending, press],
+    [toggle, pending, press],
   );
   const footerRight = useMemo(
     () => (
