@@ -14,6 +14,12 @@ std::optional<Point> FakePlatform::pointer_position(const std::string& label) co
   return Point{pointer_.x - it->second.position.x, pointer_.y - it->second.position.y};
 }
 
+void FakePlatform::set_pointer_over(const std::string& label, bool over) {
+  const bool changed = over ? pointer_over_.insert(label).second : pointer_over_.erase(label) > 0;
+  if (changed && events_) events_->on_pointer_crossed(label, over);
+  drain();
+}
+
 bool FakePlatform::move_window(const std::string& label, Point outer) {
   Window* w = window(label);
   if (!w) return false;

@@ -46,6 +46,7 @@ struct NativeWindow {
   std::shared_ptr<OverlayState> overlay;
   std::string document_origin;        // permissions.cpp: of the committed document; empty for none
   std::optional<FrameExtents> frame;  // frame_extents.cpp: none until read, or since it changed
+  bool pointer_over = false;          // pointer.cpp: by the window's own crossing notices
 };
 
 struct NativeTray;  // tray.cpp

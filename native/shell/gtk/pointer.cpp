@@ -4,9 +4,43 @@
 
 #include "backend.h"
 #include "frame_extents.h"
+#include "pointer_crossing.h"
 #include "shell/gtk_platform.h"
 
 namespace shell {
+
+namespace {
+
+void set_pointer_over(NativeWindow* w, bool over) {
+  if (w->pointer_over == over) return;
+  w->pointer_over = over;
+  if (w->impl->events) w->impl->events->on_pointer_crossed(w->label, over);
+}
+
+gboolean on_crossing(GtkWidget*, GdkEventCrossing* event, NativeWindow* w) {
+  // Into or out of a window inside this one (the view's own) the pointer stays over it.
+  if (event->detail != GDK_NOTIFY_INFERIOR) set_pointer_over(w, event->type == GDK_ENTER_NOTIFY);
+  return FALSE;
+}
+
+gboolean on_unmapped(GtkWidget*, GdkEvent*, NativeWindow* w) {
+  set_pointer_over(w, false);
+  return FALSE;
+}
+
+}  // namespace
+
+void watch_pointer_crossing(NativeWindow* w) {
+  gtk_widget_add_events(w->window, GDK_ENTER_NOTIFY_MASK | GDK_LEAVE_NOTIFY_MASK);
+  g_signal_connect(w->window, "enter-notify-event", G_CALLBACK(on_crossing), w);
+  g_signal_connect(w->window, "leave-notify-event", G_CALLBACK(on_crossing), w);
+  g_signal_connect(w->window, "unmap-event", G_CALLBACK(on_unmapped), w);
+}
+
+bool GtkPlatform::pointer_over(const std::string& label) const {
+  const NativeWindow* w = impl_->find(label);
+  return w && w->pointer_over;
+}
 
 std::optional<Point> GtkPlatform::pointer_position(const std::string& label) const {
   NativeWindow* w = impl_->find(label);

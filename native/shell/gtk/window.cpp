@@ -13,6 +13,7 @@
 #include "channel.h"
 #include "frame.h"
 #include "frame_extents.h"
+#include "pointer_crossing.h"
 #include "resizing.h"
 #include "shell/gtk_platform.h"
 #include "window_moves.h"
@@ -234,6 +235,7 @@ bool GtkBackend::create(const WindowSpec& spec) {
   connect_command_channel(raw);
   watch_frame(raw);
   watch_moves(raw);
+  watch_pointer_crossing(raw);
   g_signal_connect(w->view, "web-process-terminated", G_CALLBACK(on_process_terminated), raw);
   g_signal_connect(w->view, "create", G_CALLBACK(on_create), raw);
   g_signal_connect(w->view, "close", G_CALLBACK(on_view_close), raw);

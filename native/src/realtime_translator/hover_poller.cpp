@@ -1,5 +1,6 @@
 #include "realtime_translator/hover_poller.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "realtime_translator/payloads.h"
@@ -19,8 +20,8 @@ bool HoverPoller::start(double margin) {
   inside_ = true;
   failing_ = false;
   since_ = clock_();
-  const std::uint64_t generation = ++generation_;
-  timer_ = app_.platform().add_timer(kInterval, [this, generation] { cycle(generation); });
+  ++generation_;
+  arm(kInterval);
   return true;
 }
 
@@ -31,18 +32,62 @@ void HoverPoller::stop() {
   timer_.reset();
 }
 
+void HoverPoller::on_window_event(const shell::WindowEvent& event) {
+  if (!timer_ || event.label != kSubtitleWindow) return;
+  if (event.kind == shell::WindowEventKind::PointerOver || event.kind == shell::WindowEventKind::PointerLeft) {
+    cycle(generation_);
+  }
+}
+
+void HoverPoller::arm(std::chrono::milliseconds interval) {
+  if (timer_ && interval == interval_) return;
+  auto& platform = app_.platform();
+  if (timer_) platform.remove_timer(*timer_);
+  interval_ = interval;
+  const std::uint64_t generation = generation_;
+  timer_ = platform.add_timer(interval, [this, generation] { cycle(generation); });
+}
+
+std::chrono::milliseconds HoverPoller::until_health_check() const {
+  using std::chrono::milliseconds;
+  // A millisecond over: a tick a hair early would find less than the whole 3 s passed.
+  const auto left = std::chrono::ceil<milliseconds>(kHealthEvery - (clock_() - since_)) + milliseconds{1};
+  return std::max(left, milliseconds{1});
+}
+
 void HoverPoller::cycle(std::uint64_t generation) {
-  if (!timer_ || generation != generation_) return;
+  // A listener of what a cycle emits may stop the polling, or stop and start it again.
+  const auto current = [&] { return timer_ && generation == generation_; };
+  if (!current()) return;
   hover_step();
+  if (!current()) return;
   // More than two whole seconds: the first check comes at 3 s, never sooner.
   if (std::chrono::duration_cast<std::chrono::seconds>(clock_() - since_) >= kHealthEvery) {
     emit_audio_transcript_health_check(app_, "main", true);
     since_ = clock_();
+    if (!current()) return;
   }
+  // Over the window itself: nothing can change before its leave, which wakes the polling.
+  arm(app_.platform().pointer_over(kSubtitleWindow) ? until_health_check() : kInterval);
 }
 
 void HoverPoller::hover_step() {
+  const auto inside = pointer_inside();
+  if (!inside || *inside == inside_) return;
+  // A drag by the window's edge can outrun the window: the pointer stays over it until the
+  // button is up, or its controls would hide and end the resize half way.
+  if (!*inside && app_.platform().pointer_button_held()) return;
+  inside_ = *inside;
+  app_.emit_to(kSubtitleWindow, inside_ ? kMouseEnter : kMouseLeave, nullptr);
+}
+
+std::optional<bool> HoverPoller::pointer_inside() {
   auto& platform = app_.platform();
+  // Over the window itself, so within its margin: no need to ask the display server.
+  if (platform.pointer_over(kSubtitleWindow)) {
+    failing_ = false;
+    return true;
+  }
   const auto scale = platform.scale_factor(kSubtitleWindow);
   const auto size = platform.outer_size(kSubtitleWindow);
   const auto pointer = platform.pointer_position(kSubtitleWindow);
@@ -51,20 +96,14 @@ void HoverPoller::hover_step() {
     // would flood the reports while the window cannot be measured.
     if (!failing_) report(Level::Error, "check_cursor_position error");
     failing_ = true;
-    return;
+    return std::nullopt;
   }
   failing_ = false;
   const double s = *scale;
   const double m = margin_;
   const double x = pointer->x / s;
   const double y = pointer->y / s;
-  const bool inside = -m <= x && x <= size->width / s + m && -m <= y && y <= size->height / s + m;
-  if (inside == inside_) return;
-  // A drag by the window's edge can outrun the window: the pointer stays over it until the
-  // button is up, or its controls would hide and end the resize half way.
-  if (!inside && platform.pointer_button_held()) return;
-  inside_ = inside;
-  app_.emit_to(kSubtitleWindow, inside ? kMouseEnter : kMouseLeave, nullptr);
+  return -m <= x && x <= size->width / s + m && -m <= y && y <= size->height / s + m;
 }
 
 }  // namespace zarevo::realtime_translator

@@ -5,6 +5,11 @@
 // enters or leaves (a leave waits while a mouse button is down), and tells the site in main
 // every 3 s that the window is alive.
 //
+// While the window's own crossing notices say the pointer is over it, the answer is known
+// without asking the display server: the polling rests until the next health check or the
+// pointer's leave, whichever comes first, so an idle window over which the pointer sits costs
+// no wake-up every 50 ms.
+//
 // A timer on the event loop rather than a thread: a stop removes the timer, so nothing runs
 // and nothing is emitted once stop() returns, and a start after a stop never finds an old
 // poller still going. Each start has a generation of its own, which a tick must carry to act.
@@ -36,14 +41,22 @@ public:
   // Ends the polling for good: no cycle runs and nothing is emitted after this returns.
   void stop();
   bool running() const { return timer_.has_value(); }
+  // The window's crossing notices: a leave ends a rest at once.
+  void on_window_event(const shell::WindowEvent& event);
 
 private:
   void cycle(std::uint64_t generation);
   void hover_step();
+  // Whether the pointer is within the widened window; none when it cannot be measured.
+  std::optional<bool> pointer_inside();
+  // The timer at `interval` (a new one only when it changes).
+  void arm(std::chrono::milliseconds interval);
+  std::chrono::milliseconds until_health_check() const;
 
   shell::App& app_;
   Clock clock_;
   std::optional<shell::TimerId> timer_;
+  std::chrono::milliseconds interval_{0};
   std::uint64_t generation_ = 0;
   double margin_ = 0;
   bool inside_ = true;

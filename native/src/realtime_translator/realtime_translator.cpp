@@ -135,6 +135,7 @@ void RealtimeTranslator::settings_select(const RealtimeTranslatorSettingsSelect&
 }
 
 void RealtimeTranslator::on_window_event(const shell::WindowEvent& event) {
+  poller_.on_window_event(event);
   if (event.kind != shell::WindowEventKind::CloseRequested || event.label != kSubtitleWindow || !event.close) return;
   event.close->prevent();
   hide(false);

@@ -30,6 +30,7 @@ protected:
       });
     }
     pointer_at(300, 300);  // over the window
+    f.app.on_window_event([this](const shell::WindowEvent& e) { poller.on_window_event(e); });
   }
 
   void pointer_at(double x, double y) { f.platform.set_pointer({x, y}); }
@@ -169,6 +170,50 @@ TEST_F(HoverPolling, TenSecondsOpenGiveThreeChecks) {
   ASSERT_TRUE(poller.start(5.0));
   for (int i = 0; i < 200; ++i) tick();
   EXPECT_EQ(heard, Lines(3, "onAudioTranscriptHealthCheck main true"));
+}
+
+TEST_F(HoverPolling, OverTheWindowItselfItRestsAndAsksNothingButKeepsTheHealthCheck) {
+  testing::CapturedReports reports;
+  ASSERT_TRUE(poller.start(5.0));
+  now += 1s;
+  f.platform.set_pointer_over(kSubtitleWindow, true);  // the window's crossing notice
+  // A rest until the check is due (a millisecond over), in place of the 50 ms cycles.
+  EXPECT_EQ(f.platform.log_lines("timer "), (Lines{"timer 1 50ms", "timer 2 2001ms"}));
+  EXPECT_EQ(f.platform.timer_count(), 1u);
+  f.platform.refuse("pointer", kSubtitleWindow);  // a query now would be reported
+  tick(2001ms);
+  EXPECT_EQ(heard, Lines{"onAudioTranscriptHealthCheck main true"});
+  tick(3001ms);
+  tick(3001ms);
+  EXPECT_EQ(heard, Lines(3, "onAudioTranscriptHealthCheck main true"));
+  EXPECT_EQ(f.platform.log_lines("timer "), (Lines{"timer 1 50ms", "timer 2 2001ms", "timer 3 3001ms"}));
+  EXPECT_TRUE(reports.messages().empty());
+}
+
+TEST_F(HoverPolling, TheCrossingNoticesWakeThePollingAndTellThePageAtOnce) {
+  ASSERT_TRUE(poller.start(5.0));
+  f.platform.set_pointer_over(kSubtitleWindow, true);
+  // Out into the margin: still over the widened window, and polled every 50 ms again.
+  pointer_at(97, 300);
+  f.platform.set_pointer_over(kSubtitleWindow, false);
+  EXPECT_TRUE(heard.empty());
+  EXPECT_EQ(f.platform.log_lines("timer "), (Lines{"timer 1 50ms", "timer 2 3001ms", "timer 3 50ms"}));
+  pointer_at(50, 50);
+  tick();
+  EXPECT_EQ(heard, Lines{"onMouseLeaveRealtimeTranslator realtime-translator null"});
+  // Back over the window: the page hears it with the notice, not a cycle later.
+  heard.clear();
+  pointer_at(300, 300);
+  f.platform.set_pointer_over(kSubtitleWindow, true);
+  EXPECT_EQ(heard, Lines{"onMouseEnterRealtimeTranslator realtime-translator null"});
+  // Another window's notices and those after a stop change nothing.
+  heard.clear();
+  f.platform.set_pointer_over("main", true);
+  EXPECT_EQ(f.platform.timer_count(), 1u);
+  poller.stop();
+  f.platform.set_pointer_over(kSubtitleWindow, false);
+  EXPECT_EQ(f.platform.timer_count(), 0u);
+  EXPECT_TRUE(heard.empty());
 }
 
 TEST_F(HoverPolling, AStopEndsItForSureAndNothingIsEmittedAfterIt) {

@@ -45,7 +45,7 @@ struct ExitRequest {
   void prevent() { prevented = true; }
 };
 
-enum class WindowEventKind { CloseRequested, Destroyed, Focused, Blurred, ThemeChanged };
+enum class WindowEventKind { CloseRequested, Destroyed, Focused, Blurred, ThemeChanged, PointerOver, PointerLeft };
 
 struct WindowEvent {
   WindowEventKind kind;
@@ -158,6 +158,7 @@ private:
   void on_destroyed(const std::string& label) override;
   void on_focus_changed(const std::string& label, bool focused) override;
   void on_moved(const std::string& label, Point outer) override;
+  void on_pointer_crossed(const std::string& label, bool over) override;
   void on_page_load(const std::string& label, const std::string& url, LoadPhase phase) override;
   void on_theme_changed(const std::string& label, Theme theme) override;
   bool on_exit_requested(int code) override;

@@ -109,6 +109,8 @@ public:
   // label) makes it fail.
   std::optional<Point> pointer_position(const std::string& label) const override;
   bool pointer_button_held() const override { return button_held_; }
+  // As set_pointer_over() left it for the window.
+  bool pointer_over(const std::string& label) const override { return pointer_over_.contains(label); }
 
   // Screens
   std::optional<Size> screen_size() const override { return Size{1920, 1080}; }
@@ -173,6 +175,8 @@ public:
   // The pointer's place on the screen, physical pixels.
   void set_pointer(Point screen) { pointer_ = screen; }
   void set_button_held(bool held) { button_held_ = held; }
+  // The window's crossing notices put the pointer over it or off it; a change is reported.
+  void set_pointer_over(const std::string& label, bool over);
   // The user drags the window: its outer corner goes to `outer` (physical pixels) and the
   // move is reported; false without that window.
   bool move_window(const std::string& label, Point outer);
@@ -308,6 +312,7 @@ private:
   TimerId next_timer_ = 1;
   Point pointer_;
   bool button_held_ = false;
+  std::set<std::string> pointer_over_;
   mutable FakeScreenGrabber grabber_;  // const queries list its monitors
   bool has_grabber_ = true;
 };

@@ -88,6 +88,7 @@ public:
   // Pointer
   std::optional<Point> pointer_position(const std::string& label) const override;
   bool pointer_button_held() const override;
+  bool pointer_over(const std::string& label) const override;
 
   // Screens
   std::optional<Size> screen_size() const override;

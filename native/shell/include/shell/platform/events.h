@@ -27,6 +27,11 @@ public:
     (void)label;
     (void)outer;
   }
+  // The pointer came over the window or left it (Pointer::pointer_over).
+  virtual void on_pointer_crossed(const std::string& label, bool over) {
+    (void)label;
+    (void)over;
+  }
   virtual void on_page_load(const std::string& label, const std::string& url, LoadPhase phase) = 0;
   virtual void on_theme_changed(const std::string& label, Theme theme) = 0;
   // The event loop was asked to end (session end, a signal, the last window gone).

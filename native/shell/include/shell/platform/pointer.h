@@ -19,6 +19,10 @@ public:
   // Whether a mouse button is down, wherever the pointer is (a drag may be under way, the
   // window manager's included).
   virtual bool pointer_button_held() const = 0;
+  // Whether the window's own crossing notices last put the pointer over it, known without
+  // asking the display server; false while it is hidden. A change is reported
+  // (PlatformEvents::on_pointer_crossed).
+  virtual bool pointer_over(const std::string& label) const = 0;
 };
 
 }  // namespace shell

@@ -1,0 +1,159 @@
+// Whether the pointer is over a window, from the window's own crossing notices, against an X
+// server of the test's own whose pointer a second client moves.
+
+// gtest first: Xlib's Bool and None macros would break its templates.
+#include <gtest/gtest.h>
+
+#include <gdk/gdkx.h>
+#include <gtk/gtk.h>
+
+#include <X11/Xlib.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "backend.h"
+#include "pointer_crossing.h"
+#include "xvfb.h"
+
+namespace shell {
+namespace {
+
+using namespace std::chrono_literals;
+
+struct Crossings : PlatformEvents {
+  std::vector<std::string> heard;
+  void on_ready() override {}
+  void on_message(const Caller&, std::string, Responder) override {}
+  bool on_close_requested(const std::string&) override { return true; }
+  void on_destroyed(const std::string&) override {}
+  void on_focus_changed(const std::string&, bool) override {}
+  void on_page_load(const std::string&, const std::string&, LoadPhase) override {}
+  void on_theme_changed(const std::string&, Theme) override {}
+  bool on_exit_requested(int) override { return true; }
+  void on_menu_item(const std::string&) override {}
+  void on_tray_activated(const std::string&) override {}
+  void on_pointer_crossed(const std::string& label, bool over) override {
+    heard.push_back(label + (over ? " over" : " left"));
+  }
+};
+
+class PointerCrossingTest : public ::testing::Test {
+protected:
+  static void SetUpTestSuite() {
+    const auto program = testing::find_program("Xvfb");
+    if (!program) return;
+    xvfb_ = new testing::Xvfb(*program, "1024x768x24");
+    if (xvfb_->display().empty()) return;
+    setenv("DISPLAY", xvfb_->display().c_str(), 1);
+    gtk_ready_ = gtk_init_check(nullptr, nullptr);
+  }
+  static void TearDownTestSuite() {
+    if (gtk_ready_) gdk_display_close(gdk_display_get_default());
+    delete xvfb_;
+  }
+
+  void SetUp() override {
+    if (!xvfb_) GTEST_SKIP() << "Xvfb is not installed";
+    ASSERT_TRUE(gtk_ready_) << (xvfb_->display().empty() ? xvfb_->error() : "GTK does not start");
+    mover_ = XOpenDisplay(xvfb_->display().c_str());
+    ASSERT_TRUE(mover_);
+    warp(900, 700);  // away from where the window comes
+    backend_.events = &events_;
+    w_.label = "sub";
+    w_.impl = &backend_;
+    // As a view fills a window: a child with a window of its own, here inside a 20 px border
+    // that belongs to the window itself.
+    w_.window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_window_set_decorated(GTK_WINDOW(w_.window), FALSE);
+    gtk_window_set_default_size(GTK_WINDOW(w_.window), 300, 200);
+    gtk_window_move(GTK_WINDOW(w_.window), 100, 100);
+    gtk_container_set_border_width(GTK_CONTAINER(w_.window), 20);
+    GtkWidget* child = gtk_event_box_new();
+    gtk_event_box_set_visible_window(GTK_EVENT_BOX(child), TRUE);
+    gtk_container_add(GTK_CONTAINER(w_.window), child);
+    gtk_widget_show(child);
+    watch_pointer_crossing(&w_);
+    gtk_widget_show(w_.window);
+    ASSERT_TRUE(pump_until([&] { return gtk_widget_get_mapped(w_.window); }));
+    settle();
+  }
+  void TearDown() override {
+    if (w_.window) gtk_widget_destroy(w_.window);
+    if (mover_) XCloseDisplay(mover_);
+  }
+
+  static bool pump_until(const std::function<bool()>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      g_main_context_iteration(nullptr, FALSE);
+    }
+    return true;
+  }
+  void settle() {
+    XSync(mover_, False);
+    gdk_display_sync(gdk_display_get_default());
+    for (int i = 0; i < 50; ++i) g_main_context_iteration(nullptr, FALSE);
+  }
+  void warp(int x, int y) {
+    XWarpPointer(mover_, 0, DefaultRootWindow(mover_), 0, 0, 0, 0, x, y);
+    XSync(mover_, False);
+  }
+  // The pointer to (x, y) on the screen, and the notices that came of it.
+  std::vector<std::string> move_to(int x, int y) {
+    events_.heard.clear();
+    warp(x, y);
+    settle();
+    return events_.heard;
+  }
+
+  using Lines = std::vector<std::string>;
+  static inline testing::Xvfb* xvfb_ = nullptr;
+  static inline bool gtk_ready_ = false;
+  Display* mover_ = nullptr;
+  Crossings events_;
+  GtkBackend backend_;
+  NativeWindow w_;
+};
+
+TEST_F(PointerCrossingTest, OverFromTheEnterToTheLeaveWhereverInsideThePointerGoes) {
+  EXPECT_FALSE(w_.pointer_over);
+  struct Step {
+    int x, y;
+    Lines heard;
+    bool over;
+  };
+  const Step steps[] = {
+      {250, 200, {"sub over"}, true},   // straight onto the child
+      {105, 105, {}, true},             // into the window's own border: still over it
+      {250, 250, {}, true},             // back onto the child
+      {50, 50, {"sub left"}, false},    // out from the child
+      {110, 110, {"sub over"}, true},   // onto the border from outside
+      {500, 100, {"sub left"}, false},  // out from the border
+  };
+  for (const auto& s : steps) {
+    EXPECT_EQ(move_to(s.x, s.y), s.heard) << s.x << "," << s.y;
+    EXPECT_EQ(w_.pointer_over, s.over) << s.x << "," << s.y;
+  }
+}
+
+TEST_F(PointerCrossingTest, AHiddenWindowHasNoPointerOverIt) {
+  ASSERT_EQ(move_to(250, 200), Lines{"sub over"});
+  events_.heard.clear();
+  gtk_widget_hide(w_.window);
+  settle();
+  EXPECT_FALSE(w_.pointer_over);
+  EXPECT_EQ(events_.heard, Lines{"sub left"});
+  // Shown again under the pointer: over it once more.
+  events_.heard.clear();
+  gtk_widget_show(w_.window);
+  ASSERT_TRUE(pump_until([&] { return w_.pointer_over; }));
+  EXPECT_EQ(events_.heard, Lines{"sub over"});
+}
+
+}  // namespace
+}  // namespace shell
