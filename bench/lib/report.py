@@ -100,6 +100,9 @@ def table(s: dict, cfg: dict) -> str:
         rows.append((f"round trip page->native->page (median of {cfg['rounds']} x {cfg['calls']})",
                      f"{R['program']:.3f} ms", f"{R['bare_webdriver']:.3f} ms  bare handler, same loop",
                      ratio(R["program"], R["bare_webdriver"])))
+        if "bare_webdriver_15" in R:
+            rows.append(("", "", f"{R['bare_webdriver_15']:.3f} ms  the same, 15 views",
+                         ratio(R["program"], R["bare_webdriver_15"])))
         if "bare_self" in R:
             rows.append(("", "", f"{R['bare_self']:.3f} ms  bare handler, page-started",
                          ratio(R["program"], R["bare_self"])))
@@ -107,6 +110,9 @@ def table(s: dict, cfg: dict) -> str:
             rows.append(("  the same, neither page drawing", f"{R['program_not_drawing']:.3f} ms",
                          f"{R['bare_webdriver_not_drawing']:.3f} ms  bare handler, same loop",
                          ratio(R["program_not_drawing"], R["bare_webdriver_not_drawing"])))
+            if "bare_webdriver_15_not_drawing" in R:
+                rows.append(("", "", f"{R['bare_webdriver_15_not_drawing']:.3f} ms  the same, 15 views",
+                             ratio(R["program_not_drawing"], R["bare_webdriver_15_not_drawing"])))
     if "paint_ms" in s:
         P = s["paint_ms"]
         for n, (key, label) in enumerate((("window_to_fcp", "window created -> first contentful paint"),
