@@ -1,48 +1,20 @@
 // A window's kept frame against an X server of the test's own, where a second client plays the
 // window manager: read once, then no X request until the window is configured or framed anew.
 
-// gtest first: Xlib's Bool and None macros would break its templates.
-#include <gtest/gtest.h>
-
-#include <gdk/gdkx.h>
-#include <gtk/gtk.h>
-
 #include <X11/Xatom.h>
-#include <X11/Xlib.h>
-
-#include <chrono>
-#include <cstdlib>
-#include <functional>
-#include <memory>
 
 #include "frame_extents.h"
-#include "xvfb.h"
+#include "gtk_on_xvfb.h"
 
 namespace shell {
 namespace {
 
-using namespace std::chrono_literals;
-
-class FrameExtentsTest : public ::testing::Test {
+class FrameExtentsTest : public testing::GtkOnXvfb {
 protected:
-  static void SetUpTestSuite() {
-    const auto program = testing::find_program("Xvfb");
-    if (!program) return;
-    xvfb_ = new testing::Xvfb(*program, "1024x768x24");
-    if (xvfb_->display().empty()) return;
-    setenv("DISPLAY", xvfb_->display().c_str(), 1);
-    gtk_ready_ = gtk_init_check(nullptr, nullptr);
-  }
-  static void TearDownTestSuite() {
-    if (gtk_ready_) gdk_display_close(gdk_display_get_default());
-    delete xvfb_;
-  }
-
   void SetUp() override {
-    if (!xvfb_) GTEST_SKIP() << "Xvfb is not installed";
-    ASSERT_TRUE(gtk_ready_) << (xvfb_->display().empty() ? xvfb_->error() : "GTK does not start");
-    wm_ = XOpenDisplay(xvfb_->display().c_str());
-    ASSERT_TRUE(wm_);
+    GtkOnXvfb::SetUp();
+    if (!ready()) return;
+    wm_ = other_;
     w_.window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_decorated(GTK_WINDOW(w_.window), FALSE);
     gtk_window_set_default_size(GTK_WINDOW(w_.window), 300, 200);
@@ -52,30 +24,13 @@ protected:
   }
   void TearDown() override {
     if (w_.window) gtk_widget_destroy(w_.window);
-    if (wm_) XCloseDisplay(wm_);
+    GtkOnXvfb::TearDown();
   }
 
-  // Runs GTK's loop until `done`, five seconds at most.
-  static bool pump_until(const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + 5s;
-    while (!done()) {
-      if (std::chrono::steady_clock::now() > deadline) return false;
-      g_main_context_iteration(nullptr, FALSE);
-    }
-    return true;
-  }
-  // The window manager's requests done, and what GTK heard of them handled.
-  void settle() {
-    XSync(wm_, False);
-    gdk_display_sync(gdk_display_get_default());
-    for (int i = 0; i < 50; ++i) g_main_context_iteration(nullptr, FALSE);
-  }
   int width() const { return gdk_window_get_width(gtk_widget_get_window(w_.window)); }
   Window xid() const { return GDK_WINDOW_XID(gtk_widget_get_window(w_.window)); }
   unsigned long next_request() const { return XNextRequest(GDK_DISPLAY_XDISPLAY(gdk_display_get_default())); }
 
-  static inline testing::Xvfb* xvfb_ = nullptr;
-  static inline bool gtk_ready_ = false;
   Display* wm_ = nullptr;  // the window manager's connection
   NativeWindow w_;
 };

@@ -1,28 +1,15 @@
 // Whether the pointer is over a window, from the window's own crossing notices, against an X
 // server of the test's own whose pointer a second client moves.
 
-// gtest first: Xlib's Bool and None macros would break its templates.
-#include <gtest/gtest.h>
-
-#include <gdk/gdkx.h>
-#include <gtk/gtk.h>
-
-#include <X11/Xlib.h>
-
-#include <chrono>
-#include <cstdlib>
-#include <functional>
 #include <string>
 #include <vector>
 
 #include "backend.h"
+#include "gtk_on_xvfb.h"
 #include "pointer_crossing.h"
-#include "xvfb.h"
 
 namespace shell {
 namespace {
-
-using namespace std::chrono_literals;
 
 struct Crossings : PlatformEvents {
   std::vector<std::string> heard;
@@ -41,26 +28,11 @@ struct Crossings : PlatformEvents {
   }
 };
 
-class PointerCrossingTest : public ::testing::Test {
+class PointerCrossingTest : public testing::GtkOnXvfb {
 protected:
-  static void SetUpTestSuite() {
-    const auto program = testing::find_program("Xvfb");
-    if (!program) return;
-    xvfb_ = new testing::Xvfb(*program, "1024x768x24");
-    if (xvfb_->display().empty()) return;
-    setenv("DISPLAY", xvfb_->display().c_str(), 1);
-    gtk_ready_ = gtk_init_check(nullptr, nullptr);
-  }
-  static void TearDownTestSuite() {
-    if (gtk_ready_) gdk_display_close(gdk_display_get_default());
-    delete xvfb_;
-  }
-
   void SetUp() override {
-    if (!xvfb_) GTEST_SKIP() << "Xvfb is not installed";
-    ASSERT_TRUE(gtk_ready_) << (xvfb_->display().empty() ? xvfb_->error() : "GTK does not start");
-    mover_ = XOpenDisplay(xvfb_->display().c_str());
-    ASSERT_TRUE(mover_);
+    GtkOnXvfb::SetUp();
+    if (!ready()) return;
     warp(900, 700);  // away from where the window comes
     backend_.events = &events_;
     w_.label = "sub";
@@ -83,25 +55,12 @@ protected:
   }
   void TearDown() override {
     if (w_.window) gtk_widget_destroy(w_.window);
-    if (mover_) XCloseDisplay(mover_);
+    GtkOnXvfb::TearDown();
   }
 
-  static bool pump_until(const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + 5s;
-    while (!done()) {
-      if (std::chrono::steady_clock::now() > deadline) return false;
-      g_main_context_iteration(nullptr, FALSE);
-    }
-    return true;
-  }
-  void settle() {
-    XSync(mover_, False);
-    gdk_display_sync(gdk_display_get_default());
-    for (int i = 0; i < 50; ++i) g_main_context_iteration(nullptr, FALSE);
-  }
   void warp(int x, int y) {
-    XWarpPointer(mover_, 0, DefaultRootWindow(mover_), 0, 0, 0, 0, x, y);
-    XSync(mover_, False);
+    XWarpPointer(other_, 0, DefaultRootWindow(other_), 0, 0, 0, 0, x, y);
+    XSync(other_, False);
   }
   // The pointer to (x, y) on the screen, and the notices that came of it.
   std::vector<std::string> move_to(int x, int y) {
@@ -112,9 +71,6 @@ protected:
   }
 
   using Lines = std::vector<std::string>;
-  static inline testing::Xvfb* xvfb_ = nullptr;
-  static inline bool gtk_ready_ = false;
-  Display* mover_ = nullptr;
   Crossings events_;
   GtkBackend backend_;
   NativeWindow w_;
