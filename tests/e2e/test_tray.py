@@ -97,3 +97,5 @@ def test_the_sites_sign_in_shows_the_tray_icon_and_sign_out_hides_it(program, wa
     assert program.emit("main", "onLoginChanged", {"isLogin": False})["ok"]
     item.wait_for_status("Passive")
     wait_until(lambda: item.visible_entries() == SIGNED_OUT_TRAY, 10, "the signed-out tray menu")
+    # Each menu went in without a programming error logged on the way.
+    assert "CRITICAL **" not in program.errors()

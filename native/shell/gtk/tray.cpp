@@ -18,7 +18,7 @@ struct NativeTray {
   std::string id;
   GtkBackend* impl = nullptr;
   AppIndicator* indicator = nullptr;
-  GtkWidget* menu = nullptr;
+  GtkWidget* menu = nullptr;  // a reference of our own
   // Indicators have no double click: their secondary activation (a middle click) activates
   // this item, which the menu holds and the exported menu does not show.
   GtkWidget* activate_item = nullptr;
@@ -60,23 +60,33 @@ void on_secondary_activate(GtkMenuItem*, NativeTray* tray) {
   });
 }
 
+void release_menu(NativeTray* tray) {
+  if (!tray->menu) return;
+  gtk_widget_destroy(tray->menu);
+  g_object_unref(tray->menu);
+  tray->menu = nullptr;
+}
+
 // A fresh menu each time: the indicator exports the menu it is given, and GTK menus are
 // cheap to make.
 void install_menu(NativeTray* tray, const Menu& menu) {
-  GtkWidget* gtk_menu = gtk_menu_new();
+  // A reference of our own: the indicator lets go of its menu when given the next one.
+  GtkWidget* gtk_menu = GTK_WIDGET(g_object_ref_sink(gtk_menu_new()));
   fill_menu(GTK_MENU_SHELL(gtk_menu), menu, tray->impl, nullptr);
   gtk_widget_show_all(gtk_menu);
   tray->activate_item = gtk_menu_item_new();
   g_signal_connect(tray->activate_item, "activate", G_CALLBACK(on_secondary_activate), tray);
+  // In this order the indicator never looks for its target in a menu that does not hold it:
+  // that search ends on a menu's missing attach widget with a Gtk-CRITICAL.
+  app_indicator_set_secondary_activate_target(tray->indicator, tray->activate_item);
+  app_indicator_set_menu(tray->indicator, GTK_MENU(gtk_menu));
   gtk_menu_shell_append(GTK_MENU_SHELL(gtk_menu), tray->activate_item);
   gtk_widget_show(tray->activate_item);
-  app_indicator_set_menu(tray->indicator, GTK_MENU(gtk_menu));
-  app_indicator_set_secondary_activate_target(tray->indicator, tray->activate_item);
   if (DbusmenuMenuitem* exported = dbusmenu_gtk_parse_get_cached_item(tray->activate_item)) {
     g_signal_connect(exported, DBUSMENU_MENUITEM_SIGNAL_PROPERTY_CHANGED, G_CALLBACK(keep_unexported), nullptr);
     dbusmenu_menuitem_property_set_bool(exported, DBUSMENU_MENUITEM_PROP_VISIBLE, FALSE);
   }
-  if (tray->menu) gtk_widget_destroy(tray->menu);
+  release_menu(tray);
   tray->menu = gtk_menu;
 }
 
@@ -86,7 +96,7 @@ void GtkBackend::remove_trays() {
   for (auto& [id, tray] : trays) {
     app_indicator_set_status(tray->indicator, APP_INDICATOR_STATUS_PASSIVE);
     g_object_unref(tray->indicator);
-    if (tray->menu) gtk_widget_destroy(tray->menu);
+    release_menu(tray.get());
     if (!tray->icon_file.empty()) g_remove(tray->icon_file.c_str());
   }
   trays.clear();
