@@ -113,11 +113,29 @@ void on_realize(GtkWidget* widget, NativeWindow* w) {
 
 }  // namespace
 
+namespace {
+
+// A comma outside a comment (parentheses) is no product token's: WebKit refuses such an agent,
+// with a CRITICAL in the log, so it is not offered at all.
+bool comma_in_a_product(const std::string& agent) {
+  int depth = 0;
+  for (const char c : agent) {
+    if (c == '(') ++depth;
+    if (c == ')' && depth > 0) --depth;
+    if (c == ',' && depth == 0) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 // WebKit refuses some agents (a comma inside a product token): the view then gets a near form
 // and the web-process extension puts the exact text back into requests and scripts.
 void GtkBackend::set_user_agent(WebKitSettings* settings, const std::string& agent) {
-  webkit_settings_set_user_agent(settings, agent.c_str());
-  if (agent == webkit_settings_get_user_agent(settings)) return;
+  if (!comma_in_a_product(agent)) {
+    webkit_settings_set_user_agent(settings, agent.c_str());
+    if (agent == webkit_settings_get_user_agent(settings)) return;
+  }
   std::string near = agent;
   std::replace(near.begin(), near.end(), ',', ' ');
   webkit_settings_set_user_agent(settings, near.c_str());
