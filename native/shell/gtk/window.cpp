@@ -111,10 +111,6 @@ void on_realize(GtkWidget* widget, NativeWindow* w) {
   hint_frame(widget, w->config);
 }
 
-}  // namespace
-
-namespace {
-
 // A comma outside a comment (parentheses) is no product token's: WebKit refuses such an agent,
 // with a CRITICAL in the log, so it is not offered at all.
 bool comma_in_a_product(const std::string& agent) {
