@@ -22,4 +22,4 @@ def test_start_up_prints_version_and_theme_and_shows_the_welcome_window(app, set
     app.screenshot("welcome")
     # Nothing GTK, GLib or WebKit would call a programming error on the way (the tray's menu
     # once asked for a parent of no widget).
-    assert not re.findall(r"^.*CRITICAL \*\*.*$", app.errors(), re.MULTILINE)
+    assert "CRITICAL **" not in app.errors()

@@ -121,11 +121,6 @@ void App::on_exit_request(std::function<void(ExitRequest&)> handler) {
   exit_handlers_.push_back(std::move(handler));
 }
 
-void App::on_pointer_crossed(const std::string& label, bool over) {
-  const WindowEvent event{over ? WindowEventKind::PointerOver : WindowEventKind::PointerLeft, label, nullptr, {}};
-  for (auto& handler : window_handlers_) handler(event);
-}
-
 void App::on_page_load(std::function<void(const PageLoadEvent&)> handler) {
   page_load_handlers_.push_back(std::move(handler));
 }
@@ -302,6 +297,11 @@ void App::on_focus_changed(const std::string& label, bool focused) {
 
 void App::on_moved(const std::string& label, Point outer) {
   emit_to(label, kWindowMovedEvent, Json{{"x", outer.x}, {"y", outer.y}});
+}
+
+void App::on_pointer_crossed(const std::string& label, bool over) {
+  const WindowEvent event{over ? WindowEventKind::PointerOver : WindowEventKind::PointerLeft, label, nullptr, {}};
+  for (auto& handler : window_handlers_) handler(event);
 }
 
 void App::on_page_load(const std::string& label, const std::string& url, LoadPhase phase) {

@@ -4,6 +4,7 @@
 
 #include "shell/fake_platform.h"
 #include "shell/menu.h"
+#include "silent_events.h"
 
 namespace shell {
 namespace {
@@ -75,17 +76,9 @@ TEST(MenuModel, AcceleratorTexts) {
 }
 
 // Records the ids the platform reports.
-class Heard : public PlatformEvents {
+class Heard : public testing::SilentEvents {
 public:
   std::vector<std::string> items, trays;
-  void on_ready() override {}
-  void on_message(const Caller&, std::string, Responder) override {}
-  bool on_close_requested(const std::string&) override { return true; }
-  void on_destroyed(const std::string&) override {}
-  void on_focus_changed(const std::string&, bool) override {}
-  void on_page_load(const std::string&, const std::string&, LoadPhase) override {}
-  void on_theme_changed(const std::string&, Theme) override {}
-  bool on_exit_requested(int) override { return true; }
   void on_menu_item(const std::string& id) override { items.push_back(id); }
   void on_tray_activated(const std::string& id) override { trays.push_back(id); }
 };

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "../silent_events.h"
 #include "backend.h"
 #include "gtk_on_xvfb.h"
 #include "pointer_crossing.h"
@@ -11,18 +12,8 @@
 namespace shell {
 namespace {
 
-struct Crossings : PlatformEvents {
+struct Crossings : testing::SilentEvents {
   std::vector<std::string> heard;
-  void on_ready() override {}
-  void on_message(const Caller&, std::string, Responder) override {}
-  bool on_close_requested(const std::string&) override { return true; }
-  void on_destroyed(const std::string&) override {}
-  void on_focus_changed(const std::string&, bool) override {}
-  void on_page_load(const std::string&, const std::string&, LoadPhase) override {}
-  void on_theme_changed(const std::string&, Theme) override {}
-  bool on_exit_requested(int) override { return true; }
-  void on_menu_item(const std::string&) override {}
-  void on_tray_activated(const std::string&) override {}
   void on_pointer_crossed(const std::string& label, bool over) override {
     heard.push_back(label + (over ? " over" : " left"));
   }
