@@ -8,7 +8,7 @@
 ZAREVO_BUILD_PACKAGES=(
   cmake ninja-build g++ pkg-config
   libgtk-3-dev libwebkit2gtk-4.1-dev libfontconfig-dev libayatana-appindicator3-dev libdbusmenu-gtk3-dev
-  libxtst-dev libxrandr-dev libx11-dev libxcb1-dev libxcb-shm0-dev libxcb-randr0-dev libxdamage-dev
+  libxtst-dev libxi-dev libxrandr-dev libx11-dev libxcb1-dev libxcb-shm0-dev libxcb-randr0-dev libxdamage-dev
   nlohmann-json3-dev libcurl4-openssl-dev libpng-dev libbrotli-dev libsodium-dev libarchive-dev
   libgtest-dev
 )

@@ -304,6 +304,11 @@ void App::on_pointer_crossed(const std::string& label, bool over) {
   for (auto& handler : window_handlers_) handler(event);
 }
 
+void App::on_pointer_moved(const std::string& label) {
+  const WindowEvent event{WindowEventKind::PointerMoved, label, nullptr, {}};
+  for (auto& handler : window_handlers_) handler(event);
+}
+
 void App::on_page_load(const std::string& label, const std::string& url, LoadPhase phase) {
   if (phase == LoadPhase::Committed) {
     // The old document and its listeners are gone.

@@ -2,6 +2,8 @@
 
 #include "shell/fake_platform.h"
 
+#include <utility>
+
 namespace shell {
 
 bool FakePlatform::set_decorations(const std::string& label, bool decorations) {
@@ -17,6 +19,19 @@ std::optional<Point> FakePlatform::pointer_position(const std::string& label) co
 void FakePlatform::set_pointer_over(const std::string& label, bool over) {
   const bool changed = over ? pointer_over_.insert(label).second : pointer_over_.erase(label) > 0;
   if (changed && events_) events_->on_pointer_crossed(label, over);
+  drain();
+}
+
+bool FakePlatform::watch_pointer_move(const std::string& label) {
+  return op("watch_pointer", label, [&](Window&) { pointer_watchers_.insert(label); });
+}
+
+void FakePlatform::move_pointer(Point screen) {
+  pointer_ = screen;
+  const auto watchers = std::exchange(pointer_watchers_, {});
+  for (const auto& label : watchers) {
+    if (events_) events_->on_pointer_moved(label);
+  }
   drain();
 }
 

@@ -71,6 +71,7 @@ bool FakePlatform::create_window(const WindowSpec& spec) {
 
 bool FakePlatform::destroy_window(const std::string& label) {
   if (windows_.erase(label) == 0) return false;
+  pointer_watchers_.erase(label);
   record("destroy " + label);
   if (events_) events_->on_destroyed(label);
   return true;

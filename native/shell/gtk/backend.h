@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "key_watcher.h"
+#include "pointer_moves.h"
 #include "shell/gtk_platform.h"
 #include "shell/screen_capture.h"
 #include "system_theme.h"
@@ -68,6 +69,7 @@ struct GtkBackend {
   std::optional<Image> icon;                       // the default window icon, its largest size
   std::map<std::string, std::string> user_agents;  // near form → exact text, for new web processes
   std::unique_ptr<KeyWatcher> key_watcher;
+  std::unique_ptr<PointerMoves> pointer_moves;  // pointer.cpp: made at the first watch
   std::map<std::string, std::shared_ptr<NativeTray>> trays;
   std::set<guint> timers;                  // timers.cpp: the sources add_timer made and that still run
   std::unique_ptr<ScreenGrabber> grabber;  // screens.cpp; none when the display offers none

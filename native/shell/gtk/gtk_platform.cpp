@@ -133,6 +133,7 @@ void GtkBackend::start() {
 void GtkBackend::stop() {
   // Its handler may reach what the rest of this tears down.
   key_watcher.reset();
+  pointer_moves.reset();
   for (guint id : signal_sources) g_source_remove(id);
   signal_sources.clear();
   system_theme.reset();
@@ -211,6 +212,7 @@ void GtkBackend::forget(NativeWindow* w) {
   g_signal_handlers_disconnect_by_data(w->view, w);
   g_signal_handlers_disconnect_by_data(w->window, w);
   if (anchor == w->view) anchor = nullptr;
+  if (pointer_moves) pointer_moves->stop(label);
   // A window that held the seat's grab passes it on.
   const bool overlay = w->overlay != nullptr;
   windows.erase(label);

@@ -60,6 +60,20 @@ std::optional<Point> GtkPlatform::pointer_position(const std::string& label) con
   return Point{(x + frame->left) * scale, (y + frame->top) * scale};
 }
 
+bool GtkPlatform::watch_pointer_move(const std::string& label) {
+  if (!impl_->find(label)) return false;
+  if (!impl_->pointer_moves) {
+    impl_->pointer_moves = std::make_unique<PointerMoves>([impl = impl_.get()](const std::string& moved) {
+      if (impl->events) impl->events->on_pointer_moved(moved);
+    });
+  }
+  return impl_->pointer_moves->watch(label);
+}
+
+void GtkPlatform::stop_watching_pointer_move(const std::string& label) {
+  if (impl_->pointer_moves) impl_->pointer_moves->stop(label);
+}
+
 bool GtkPlatform::pointer_button_held() const {
   GdkSeat* seat = gdk_display_get_default_seat(gdk_display_get_default());
   GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr;

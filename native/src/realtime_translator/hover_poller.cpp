@@ -19,6 +19,8 @@ bool HoverPoller::start(double margin) {
   margin_ = margin;
   inside_ = true;
   failing_ = false;
+  last_pointer_.reset();
+  still_ = false;
   since_ = clock_();
   ++generation_;
   arm(kInterval);
@@ -29,12 +31,14 @@ void HoverPoller::stop() {
   if (!timer_) return;
   ++generation_;
   app_.platform().remove_timer(*timer_);
+  app_.platform().stop_watching_pointer_move(kSubtitleWindow);
   timer_.reset();
 }
 
 void HoverPoller::on_window_event(const shell::WindowEvent& event) {
   if (!timer_ || event.label != kSubtitleWindow) return;
-  if (event.kind == shell::WindowEventKind::PointerOver || event.kind == shell::WindowEventKind::PointerLeft) {
+  using enum shell::WindowEventKind;
+  if (event.kind == PointerOver || event.kind == PointerLeft || event.kind == PointerMoved) {
     cycle(generation_);
   }
 }
@@ -67,8 +71,20 @@ void HoverPoller::cycle(std::uint64_t generation) {
     since_ = clock_();
     if (!current()) return;
   }
+  arm(next_interval());
+}
+
+std::chrono::milliseconds HoverPoller::next_interval() {
+  auto& platform = app_.platform();
   // Over the window itself: nothing can change before its leave, which wakes the polling.
-  arm(app_.platform().pointer_over(kSubtitleWindow) ? until_health_check() : kInterval);
+  if (platform.pointer_over(kSubtitleWindow)) return until_health_check();
+  // Still, away from it: nothing changes before the pointer moves. Not while a button is down,
+  // whose release would end a held leave without a move.
+  if (still_ && !platform.pointer_button_held() && platform.watch_pointer_move(kSubtitleWindow)) {
+    return until_health_check();
+  }
+  platform.stop_watching_pointer_move(kSubtitleWindow);
+  return kInterval;
 }
 
 void HoverPoller::hover_step() {
@@ -86,6 +102,8 @@ std::optional<bool> HoverPoller::pointer_inside() {
   // Over the window itself, so within its margin: no need to ask the display server.
   if (platform.pointer_over(kSubtitleWindow)) {
     failing_ = false;
+    last_pointer_.reset();
+    still_ = false;
     return true;
   }
   const auto scale = platform.scale_factor(kSubtitleWindow);
@@ -96,9 +114,13 @@ std::optional<bool> HoverPoller::pointer_inside() {
     // would flood the reports while the window cannot be measured.
     if (!failing_) report(Level::Error, "check_cursor_position error");
     failing_ = true;
+    last_pointer_.reset();
+    still_ = false;
     return std::nullopt;
   }
   failing_ = false;
+  still_ = last_pointer_ && last_pointer_->x == pointer->x && last_pointer_->y == pointer->y;
+  last_pointer_ = *pointer;
   const double s = *scale;
   const double m = margin_;
   const double x = pointer->x / s;

@@ -8,7 +8,9 @@
 // While the window's own crossing notices say the pointer is over it, the answer is known
 // without asking the display server: the polling rests until the next health check or the
 // pointer's leave, whichever comes first, so an idle window over which the pointer sits costs
-// no wake-up every 50 ms.
+// no wake-up every 50 ms. Away from the window, once the pointer has stood still for a cycle,
+// it rests likewise until the pointer moves (the display tells), or a crossing notice or the
+// health check comes.
 //
 // A timer on the event loop rather than a thread: a stop removes the timer, so nothing runs
 // and nothing is emitted once stop() returns, and a start after a stop never finds an old
@@ -41,7 +43,7 @@ public:
   // Ends the polling for good: no cycle runs and nothing is emitted after this returns.
   void stop();
   bool running() const { return timer_.has_value(); }
-  // The window's crossing notices: a leave ends a rest at once.
+  // The window's crossing notices and the pointer's moves: either ends a rest at once.
   void on_window_event(const shell::WindowEvent& event);
 
 private:
@@ -52,6 +54,8 @@ private:
   // The timer at `interval` (a new one only when it changes).
   void arm(std::chrono::milliseconds interval);
   std::chrono::milliseconds until_health_check() const;
+  // Until the next cycle: a rest when nothing can change before the display tells.
+  std::chrono::milliseconds next_interval();
 
   shell::App& app_;
   Clock clock_;
@@ -60,7 +64,9 @@ private:
   std::uint64_t generation_ = 0;
   double margin_ = 0;
   bool inside_ = true;
-  bool failing_ = false;  // the last cycle could not measure: reported once per run of them
+  bool failing_ = false;                      // the last cycle could not measure: reported once per run of them
+  std::optional<shell::Point> last_pointer_;  // the last measured place, from the window's corner
+  bool still_ = false;                        // the last two measurements found it in one place
   std::chrono::steady_clock::time_point since_;
 };
 

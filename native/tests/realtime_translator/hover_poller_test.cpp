@@ -216,6 +216,70 @@ TEST_F(HoverPolling, TheCrossingNoticesWakeThePollingAndTellThePageAtOnce) {
   EXPECT_TRUE(heard.empty());
 }
 
+TEST_F(HoverPolling, AwayAndStillItRestsUntilThePointerMovesAndKeepsTheHealthCheck) {
+  pointer_at(10, 10);
+  ASSERT_TRUE(poller.start(5.0));
+  tick();  // the leave; one place seen so far
+  EXPECT_FALSE(f.platform.watching_pointer(kSubtitleWindow));
+  tick();  // the same place: a rest until the check is due, waiting for a move
+  EXPECT_TRUE(f.platform.watching_pointer(kSubtitleWindow));
+  EXPECT_EQ(f.platform.log_lines("timer "), (Lines{"timer 1 50ms", "timer 2 2901ms"}));
+  EXPECT_EQ(heard, Lines{"onMouseLeaveRealtimeTranslator realtime-translator null"});
+
+  // The check comes on time and the rest goes on after it.
+  heard.clear();
+  tick(2901ms);
+  EXPECT_EQ(heard, Lines{"onAudioTranscriptHealthCheck main true"});
+  EXPECT_TRUE(f.platform.watching_pointer(kSubtitleWindow));
+
+  // A move wakes it at once: the page hears the enter with the move, not at the next check.
+  heard.clear();
+  f.platform.move_pointer({300, 300});
+  EXPECT_EQ(heard, Lines{"onMouseEnterRealtimeTranslator realtime-translator null"});
+  EXPECT_EQ(f.platform.log_lines("timer ").back(), "timer 4 50ms");
+  // Moving on, away again: polled until it stands still once more.
+  heard.clear();
+  pointer_at(20, 20);
+  tick();
+  EXPECT_EQ(heard, Lines{"onMouseLeaveRealtimeTranslator realtime-translator null"});
+  EXPECT_FALSE(f.platform.watching_pointer(kSubtitleWindow));
+  tick();
+  EXPECT_TRUE(f.platform.watching_pointer(kSubtitleWindow));
+
+  // A stop ends the watch with the polling: a later move is heard by nobody.
+  poller.stop();
+  EXPECT_FALSE(f.platform.watching_pointer(kSubtitleWindow));
+  heard.clear();
+  f.platform.move_pointer({300, 300});
+  EXPECT_TRUE(heard.empty());
+}
+
+TEST_F(HoverPolling, AStillPointerIsPolledWhileAButtonIsDownOrTheDisplayCannotTellOfMoves) {
+  const struct {
+    const char* name;
+    bool button_held;
+    bool watch_refused;
+  } cases[] = {{"a button down", true, false}, {"no word of moves", false, true}};
+  for (const auto& c : cases) {
+    testing::FakeApp app;
+    auto& w = app.add(kSubtitleWindow, true);
+    w.position = {100, 200};
+    w.size = {560, 245};
+    app.platform.set_pointer({10, 10});
+    app.platform.set_button_held(c.button_held);
+    if (c.watch_refused) app.platform.refuse("watch_pointer", kSubtitleWindow);
+    std::chrono::steady_clock::time_point t{};
+    HoverPoller p{app.app, [&t] { return t; }};
+    ASSERT_TRUE(p.start(5.0));
+    for (int i = 0; i < 5; ++i) {
+      t += HoverPoller::kInterval;
+      app.platform.fire_timers();
+    }
+    EXPECT_EQ(app.platform.log_lines("timer "), Lines{"timer 1 50ms"}) << c.name;
+    EXPECT_FALSE(app.platform.watching_pointer(kSubtitleWindow)) << c.name;
+  }
+}
+
 TEST_F(HoverPolling, AStopEndsItForSureAndNothingIsEmittedAfterIt) {
   ASSERT_TRUE(poller.start(5.0));
   tick();

@@ -45,7 +45,17 @@ struct ExitRequest {
   void prevent() { prevented = true; }
 };
 
-enum class WindowEventKind { CloseRequested, Destroyed, Focused, Blurred, ThemeChanged, PointerOver, PointerLeft };
+// PointerMoved: anywhere on the screen, while the window watched for it.
+enum class WindowEventKind {
+  CloseRequested,
+  Destroyed,
+  Focused,
+  Blurred,
+  ThemeChanged,
+  PointerOver,
+  PointerLeft,
+  PointerMoved
+};
 
 struct WindowEvent {
   WindowEventKind kind;
@@ -159,6 +169,7 @@ private:
   void on_focus_changed(const std::string& label, bool focused) override;
   void on_moved(const std::string& label, Point outer) override;
   void on_pointer_crossed(const std::string& label, bool over) override;
+  void on_pointer_moved(const std::string& label) override;
   void on_page_load(const std::string& label, const std::string& url, LoadPhase phase) override;
   void on_theme_changed(const std::string& label, Theme theme) override;
   bool on_exit_requested(int code) override;

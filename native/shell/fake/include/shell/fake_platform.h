@@ -111,6 +111,9 @@ public:
   bool pointer_button_held() const override { return button_held_; }
   // As set_pointer_over() left it for the window.
   bool pointer_over(const std::string& label) const override { return pointer_over_.contains(label); }
+  // Logged as "watch_pointer <label>"; refuse("watch_pointer", label) makes it fail.
+  bool watch_pointer_move(const std::string& label) override;
+  void stop_watching_pointer_move(const std::string& label) override { pointer_watchers_.erase(label); }
 
   // Screens
   std::optional<Size> screen_size() const override { return Size{1920, 1080}; }
@@ -177,6 +180,10 @@ public:
   void set_button_held(bool held) { button_held_ = held; }
   // The window's crossing notices put the pointer over it or off it; a change is reported.
   void set_pointer_over(const std::string& label, bool over);
+  // The user moves the pointer to `screen`: each window that watched for a move hears of it,
+  // once.
+  void move_pointer(Point screen);
+  bool watching_pointer(const std::string& label) const { return pointer_watchers_.contains(label); }
   // The user drags the window: its outer corner goes to `outer` (physical pixels) and the
   // move is reported; false without that window.
   bool move_window(const std::string& label, Point outer);
@@ -313,6 +320,7 @@ private:
   Point pointer_;
   bool button_held_ = false;
   std::set<std::string> pointer_over_;
+  std::set<std::string> pointer_watchers_;
   mutable FakeScreenGrabber grabber_;  // const queries list its monitors
   bool has_grabber_ = true;
 };

@@ -89,6 +89,8 @@ public:
   std::optional<Point> pointer_position(const std::string& label) const override;
   bool pointer_button_held() const override;
   bool pointer_over(const std::string& label) const override;
+  bool watch_pointer_move(const std::string& label) override;
+  void stop_watching_pointer_move(const std::string& label) override;
 
   // Screens
   std::optional<Size> screen_size() const override;

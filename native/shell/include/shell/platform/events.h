@@ -32,6 +32,9 @@ public:
     (void)label;
     (void)over;
   }
+  // The pointer moved, or a button went down or up, while the window watched for it
+  // (Pointer::watch_pointer_move).
+  virtual void on_pointer_moved(const std::string& label) { (void)label; }
   virtual void on_page_load(const std::string& label, const std::string& url, LoadPhase phase) = 0;
   virtual void on_theme_changed(const std::string& label, Theme theme) = 0;
   // The event loop was asked to end (session end, a signal, the last window gone).

@@ -23,6 +23,12 @@ public:
   // asking the display server; false while it is hidden. A change is reported
   // (PlatformEvents::on_pointer_crossed).
   virtual bool pointer_over(const std::string& label) const = 0;
+  // Reports the pointer's next move or button anywhere on the screen, once, as a
+  // PlatformEvents::on_pointer_moved of this window: a caller waits for it instead of asking
+  // where the pointer is again and again. A warp by a program is no such move. False when
+  // the window is missing or the display cannot tell; watching again changes nothing.
+  virtual bool watch_pointer_move(const std::string& label) = 0;
+  virtual void stop_watching_pointer_move(const std::string& label) = 0;
 };
 
 }  // namespace shell
