@@ -404,6 +404,9 @@ int main(int argc, char** argv) {
   platform_options.mock_capture_devices = options.automation || options.mock_capture;
   platform_options.icons.assign(window_icon_files.begin(), window_icon_files.end());
   platform_options.font_files = fonts;
+  // The embedded pages share one script heap and stay open all day; the subtitle page is
+  // updated ten times a second. A tenth over the live size keeps the heap close to it.
+  platform_options.script_heap_growth = 0.1;
   shell::GtkPlatform platform(platform_options);
 
   shell::App app(std::move(config), platform, zarevo::access_table());

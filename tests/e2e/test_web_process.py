@@ -69,3 +69,38 @@ def test_the_site_shares_no_web_process_with_the_embedded_pages(app, standins):
     assert mains[0] == {"main"}, held
     assert any(SUBTITLE in w and "welcome" in w for w in held), held
     assert alive(app.pid)
+
+
+# In the page: a young object only a collection can take, then garbage a megabyte at a time
+# until it is gone. Its WeakRef is read in a task of its own: reading holds the object to the
+# end of the task, and a collection that the garbage brings would find it held.
+GARBAGE_UNTIL_COLLECTED = """
+const [most, done] = arguments;
+const task = () => new Promise((r) => setTimeout(r, 0));
+(async () => {
+  const ref = new WeakRef({payload: new Array(1000).fill(1)});
+  let made = 0;
+  for (; made < most; made++) {
+    await task();
+    if (ref.deref() === undefined) break;
+    await task();
+    let chunk = [];
+    for (let i = 0; i < 64; i++) chunk.push(new Array(2048).fill(i));  // 64 x 16 kB
+    chunk = null;
+  }
+  done({collected: made < most, made});
+})().catch((e) => done({error: String(e)}));
+"""
+
+
+def test_the_embedded_pages_heap_is_collected_long_before_it_doubles(app):
+    """The embedded pages share one script heap of some 60 MB that stays open all day; the
+    engine alone would let it grow to two to four times that before collecting. Once the start
+    is over (its first collections come after 32 MB whatever the setting), garbage of a fifth
+    of the heap brings a collection."""
+    wait_until(lambda: app.run_js("welcome", "return document.readyState") == "complete", 20, "welcome")
+    time.sleep(3)  # the hidden pages' start, and the collections it brings
+    app.run_async("welcome", GARBAGE_UNTIL_COLLECTED, 200)  # to the first collection after it
+    took = app.run_async("welcome", GARBAGE_UNTIL_COLLECTED, 60)
+    assert took.get("collected"), took
+    assert took["made"] <= 24, took

@@ -6,11 +6,12 @@
 // while the old document still runs.
 
 #include <fontconfig/fontconfig.h>
+#include <jsc/jsc.h>
 #include <webkit2/webkit-web-extension.h>
 
-#include <cstdio>
-
+#include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <list>
 #include <map>
@@ -301,17 +302,42 @@ void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, Web
   g_object_unref(context);
 }
 
+// JavaScriptCore collects once a heap has grown past its live size by a factor it sizes for a
+// browser tab: on a machine with 16 GB or more up to four times, and more again while
+// collections come often; twice below that. Pages that stay open all day, some of them updated
+// ten times a second, would pile up hundreds of megabytes of garbage between collections. So
+// every machine gets the smaller machines' policy, with its factor made `1 + growth`. Heaps
+// below the engine's floor (32 MB) are not touched by this.
+void limit_script_heap_growth(double growth) {
+  // The name changed between versions.
+  if (!jsc_options_set_uint("aggressiveHeapThresholdInMB", G_MAXUINT) &&
+      !jsc_options_set_uint("heapGrowthFunctionThresholdInMB", G_MAXUINT)) {
+    std::fprintf(stderr, "shell: this JavaScriptCore sizes its heaps by the machine's memory alone\n");
+  }
+  const std::pair<const char*, double> factors[] = {{"smallHeapGrowthFactor", 1 + growth},
+                                                    {"mediumHeapGrowthFactor", std::min(1.5, 1 + growth)}};
+  for (const auto& [name, value] : factors) {
+    if (!jsc_options_set_double(name, value)) {
+      std::fprintf(stderr, "shell: this JavaScriptCore has no option %s; its heaps grow as it chooses\n", name);
+    }
+  }
+}
+
 }  // namespace
 
 extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize_with_user_data(WebKitWebExtension* extension,
                                                                                const GVariant* data) {
   g_extension = extension;
-  g_own_world = webkit_script_world_new();
   auto* variant = const_cast<GVariant*>(data);
-  if (variant && g_variant_is_of_type(variant, G_VARIANT_TYPE("(a{ss}as)"))) {
+  if (variant && g_variant_is_of_type(variant, G_VARIANT_TYPE("(a{ss}asmd)"))) {
     GVariantIter* agents = nullptr;
     GVariantIter* fonts = nullptr;
-    g_variant_get(variant, "(a{ss}as)", &agents, &fonts);
+    gboolean limit_growth = FALSE;
+    double growth = 0;
+    g_variant_get(variant, "(a{ss}asmd)", &agents, &fonts, &limit_growth, &growth);
+    // Before the process's script engine starts (a script world starts it): a change after
+    // that would crash the process.
+    if (limit_growth) limit_script_heap_growth(growth);
     const char* key = nullptr;
     const char* value = nullptr;
     while (g_variant_iter_next(agents, "{&s&s}", &key, &value)) g_user_agents.emplace(key, value);
@@ -326,6 +352,7 @@ extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize_with_user_data(W
     g_variant_iter_free(agents);
     g_variant_iter_free(fonts);
   }
+  g_own_world = webkit_script_world_new();
   g_signal_connect(extension, "page-created", G_CALLBACK(on_page_created), nullptr);
   g_signal_connect(webkit_script_world_get_default(), "window-object-cleared", G_CALLBACK(on_window_object_cleared),
                    nullptr);

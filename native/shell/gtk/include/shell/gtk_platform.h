@@ -2,6 +2,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,6 +29,10 @@ struct GtkPlatformOptions {
   // Font files the web processes find by family name, as if installed: read when each process
   // starts, so they must be complete before the first view loads.
   std::vector<std::string> font_files;
+  // How far a web process's script heap may grow past what its last full collection kept
+  // before it collects again, as a fraction of that (0.1: a tenth); none leaves the engine's
+  // own choice, which lets the heaps of long-lived pages grow to several times their size.
+  std::optional<double> script_heap_growth;
 };
 
 struct GtkBackend;  // the backend's state, private to it
