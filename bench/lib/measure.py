@@ -163,6 +163,34 @@ def launch_and_weigh(desktop: Desktop, argv: list[str], home: Path, name: str, t
     return result
 
 
+def weigh_after(desktop: Desktop, runs: list[tuple[list[str], Path, str, str]], mapwatch: Path,
+                seconds: float) -> list[dict]:
+    """Starts the programs one after another and weighs each `seconds` after its own start, all
+    running together: a minute of idling each, in the time of one. Only the own-tree figure
+    holds then, as the trees share the library pages they map."""
+    started = []
+    try:
+        for argv, home, name, title in runs:
+            run = Run(desktop, argv, home, name)
+            started.append(run)
+            t0 = time.monotonic()
+            run.start_timed(title, mapwatch)
+            run.t0 = t0
+        out = []
+        for run in started:
+            time.sleep(max(0.0, run.t0 + seconds - time.monotonic()))
+            if run.popen.poll() is not None:
+                raise Failure(f"{run.name} exited with {run.popen.returncode} while idling\n{_tail(run.stderr)}")
+            w = run.pss()
+            w["after_s"] = round(time.monotonic() - run.t0, 1)
+            out.append(w)
+        return out
+    finally:
+        for run in started:
+            run.stop()
+        time.sleep(0.5)
+
+
 # --- round trip -------------------------------------------------------------------------
 
 # arguments: n, callback. Timed inside the page, so WebDriver's own cost stays out.

@@ -73,6 +73,10 @@ def _summarise_launch(raw: dict, s: dict) -> None:
     if all(r.get("own_total_kib") for k in ("program", "bare_15", "bare_1") for r in raw[k]):
         s["own_pss_mib"] = {k: mib(median([r["own_total_kib"] for r in raw[k]]))
                             for k in ("program", "bare_15", "bare_1")}
+    later = raw.get("idle_minute")
+    if later and all(r.get("own_total_kib") for k in later for r in later[k]):
+        s["own_pss_later_mib"] = {k: mib(median([r["own_total_kib"] for r in later[k]])) for k in later}
+        s["ratios"]["own_pss_later_vs_bare_15"] = s["own_pss_later_mib"]["program"] / s["own_pss_later_mib"]["bare_15"]
     s["uss_mib"] = {k: mib(median([sum(p["uss_kib"] for p in r["processes"]) for r in raw[k]]))
                     for k in ("program", "bare_15", "bare_1")}
     s["others_mapping_webkit_max"] = max(r["others_mapping_webkit"] for k in ("program", "bare_15", "bare_1")
@@ -175,6 +179,11 @@ def _launch_rows(s: dict, cfg: dict) -> list[tuple[str, str, str, str]]:
         rows.append(("  the same, pages split only within its own tree", f"{O['program']:.1f} MiB",
                      f"{O['bare_15']:.1f} MiB  bare, 15 related views", ratio(O["program"], O["bare_15"])))
         rows.append(("", "", f"{O['bare_1']:.1f} MiB  bare, 1 view", ratio(O["program"], O["bare_1"])))
+    if "own_pss_later_mib" in s:
+        A = s["own_pss_later_mib"]
+        rows.append((f"  the same, {cfg['idle_minute']:g} s after the start (median of {cfg['mem_runs']})",
+                     f"{A['program']:.1f} MiB", f"{A['bare_15']:.1f} MiB  bare, 15 related views",
+                     ratio(A["program"], A["bare_15"])))
     return rows
 
 
@@ -211,6 +220,13 @@ def raw_text(raw: dict) -> str:
                        f"{r['settled_s']:g} s after, "
                        f"over {len(r['processes'])} processes ({names}); {own}USS {mib(uss):.1f} MiB; "
                        f"{r['others_mapping_webkit']} other processes map WebKit")
+    for key, title in (("program", "program"), ("bare_15", "bare, 15 related views")):
+        later = raw.get("idle_minute", {}).get(key)
+        if later:
+            out.append(f"{title}, idle together: " + "; ".join(
+                f"own-tree PSS {mib(r['own_total_kib'] or 0):.1f} MiB {r['after_s']:g} s after the start ("
+                + ", ".join(f"{p['name']} {mib(p['own_pss_kib'] or 0):.1f}" for p in r["processes"]) + ")"
+                for r in later))
     if raw.get("roundtrip"):
         out.append("round trip, ms per call in each round:")
     for key, v in raw.get("roundtrip", {}).items():
