@@ -96,8 +96,8 @@ const task = () => new Promise((r) => setTimeout(r, 0));
 def test_the_embedded_pages_heap_is_collected_long_before_it_doubles(app):
     """The embedded pages share one script heap of some 60 MB that stays open all day; the
     engine alone would let it grow to two to four times that before collecting. Once the start
-    is over (its first collections come after 32 MB whatever the setting), garbage of a fifth
-    of the heap brings a collection."""
+    is over (its first collections come after 32 MB whatever the setting), garbage of a tenth
+    of the heap brings a collection; the bound leaves the engine's timing room."""
     wait_until(lambda: app.run_js("welcome", "return document.readyState") == "complete", 20, "welcome")
     time.sleep(3)  # the hidden pages' start, and the collections it brings
     app.run_async("welcome", GARBAGE_UNTIL_COLLECTED, 200)  # to the first collection after it
