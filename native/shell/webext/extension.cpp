@@ -25,7 +25,8 @@ constexpr gsize kMaxMessage = 64u << 20;
 // Calls of one page not yet answered; beyond, refused here without troubling the application.
 constexpr unsigned kMaxInFlight = 256;
 // And their text: the application reads messages in turn, so what one page has waiting delays
-// every other page's calls. A single message of any allowed size still goes when none waits.
+// every other page's calls. Once this much waits the next call is refused; below it, a message of
+// any allowed size still goes, so a large save is not refused for a question left open.
 constexpr gsize kMaxBytesInFlight = 4u << 20;
 
 struct FrameBinding {
@@ -243,7 +244,8 @@ void post_message(JSCValue* message, JSCValue* callback, gpointer data) {
   if (shown) g_object_unref(shown);
   if (!current) return fail("this document is no longer shown");
   InFlight& waiting = g_in_flight[binding->page_id];
-  if (waiting.calls >= kMaxInFlight) return fail("too many calls are waiting for an answer");
+  if (waiting.calls >= kMaxInFlight || waiting.bytes >= kMaxBytesInFlight)
+    return fail("too many calls are waiting for an answer");
   auto [origin, url] = document_of(binding->frame);
   JSCContext* context = jsc_value_get_context(message);
   const bool main_frame = webkit_frame_is_main_frame(binding->frame);
@@ -262,10 +264,6 @@ void post_message(JSCValue* message, JSCValue* callback, gpointer data) {
   if (size > kMaxMessage) {
     g_bytes_unref(text);
     return fail("the message is too large");
-  }
-  if (waiting.calls > 0 && waiting.bytes + size > kMaxBytesInFlight) {
-    g_bytes_unref(text);
-    return fail("too many calls are waiting for an answer");
   }
   GVariant* body = g_variant_new_from_bytes(G_VARIANT_TYPE_BYTESTRING, text, TRUE);
   g_bytes_unref(text);

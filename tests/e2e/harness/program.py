@@ -128,6 +128,7 @@ class Program:
         self._driver_proc: Child | None = None
         self._console: _Console | None = None
         self._handles: dict[str, str] = {}  # label -> window handle
+        self._switch_error = "none yet"  # why the last switch to a labelled window did not hold
         self.pid: int | None = None
         self.stopped_pids: list[int] = []
 
@@ -364,14 +365,18 @@ class Program:
                 return handle
             self._handles.pop(label, None)
             if time.monotonic() >= deadline:
-                raise HarnessError(f"no window labelled {label!r} within {timeout:g} s; windows: {seen}")
+                raise HarnessError(f"no window labelled {label!r} within {timeout:g} s; windows: {seen}; "
+                                   f"the last switch: {self._switch_error}")
             time.sleep(0.1)
 
     def _switch_if(self, handle: str, label: str) -> bool:
         try:
             self.driver.switch_to.window(handle)
-            return self.driver.execute_script(page.LABEL) == label
-        except WebDriverException:
+            found = self.driver.execute_script(page.LABEL)
+            self._switch_error = f"{handle} reported {found!r}"
+            return found == label
+        except WebDriverException as error:
+            self._switch_error = f"{handle}: {error.msg or type(error).__name__}"
             return False
 
     def run_js(self, label: str, script: str, *args):
