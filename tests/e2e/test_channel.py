@@ -230,10 +230,6 @@ def test_error_pages_and_odd_spellings_are_neither_the_site_nor_the_local_pages(
 
 
 # A nesting bomb, a NUL and a lone surrogate: answered with what is wrong, the program unharmed.
-RAW = """
-const [text, done] = arguments;
-window.__SHELL_IPC__.postMessage(text, (ok, reply) => done({ok: ok, text: reply}));
-"""
 BOMB = '{"cmd":"is_logged_in","payload":' + "[" * 100000 + "]" * 100000 + "}"
 
 
@@ -271,7 +267,7 @@ def test_a_page_that_may_call_nothing_is_refused_whatever_it_sends(app, standins
             refusal = IN_FRAME
         try:
             for text in [BOMB, NUL]:
-                answer = app.driver.execute_async_script(RAW, text)
+                answer = app.driver.execute_async_script(page.POST, text)
                 assert answer == {"ok": False, "text": json.dumps(refusal)}, (where, text[:40])
             flood = app.driver.execute_async_script(FLOOD, EMIT_TEXT, 2000)
         finally:
@@ -289,6 +285,6 @@ def test_a_page_that_may_call_nothing_is_refused_whatever_it_sends(app, standins
                  id="lone-surrogate"),
 ])
 def test_malformed_messages_from_a_granted_page_say_what_is_wrong(app, text, says):
-    answer = app.run_async("welcome", RAW, text)
+    answer = app.run_async("welcome", page.POST, text)
     assert answer["ok"] is False and says in json.loads(answer["text"]), answer
     assert app.invoke("welcome", "is_logged_in") == {"ok": True, "value": False}

@@ -11,7 +11,7 @@ import resource
 import signal
 import time
 
-from harness import HarnessError
+from harness import HarnessError, page
 
 DATA = bytes(range(256)) * 3
 
@@ -200,19 +200,16 @@ def test_confirm_answers_by_the_button_pressed_and_alert_does_not_wait(app):
     gone(app, message)
 
 
-POST = """
-const [text, done] = arguments;
-window.__SHELL_IPC__.postMessage(text, (ok, reply) => done({ok: ok, text: reply}));
-"""
-
-
 def test_a_large_call_goes_while_a_question_waits_for_its_answer(app):
     welcome = shown_welcome(app)
-    app.run_js("welcome", "window.__answer = 'pending'; window.confirm('Keep it?').then((ok) => { window.__answer = ok; });")
+    app.run_js("welcome", """
+        window.__answer = 'pending';
+        window.confirm('Keep it?').then((ok) => { window.__answer = ok; });
+    """)
     dialog = new_window(app, "Zarevo Didu", known=welcome)
     # More than the page may have waiting in all, sent while the question's call still waits.
     large = json.dumps({"cmd": "is_logged_in", "payload": {"pad": "A" * (4 << 20)}})
-    assert app.run_async("welcome", POST, large) == {"ok": True, "text": "false"}
+    assert app.run_async("welcome", page.POST, large) == {"ok": True, "text": "false"}
     assert app.run_js("welcome", "return window.__answer") == "pending"
     press(app, dialog, "Escape")
     gone(app, dialog)

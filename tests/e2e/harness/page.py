@@ -11,6 +11,13 @@ const text = (e) => typeof e === 'string' ? e
   : (e && typeof e.message === 'string') ? e.message : JSON.stringify(e);
 """
 
+# The extension's channel as any script finds it, a text sent as it stands.
+# arguments: text, callback -> {ok, text: the reply's JSON}
+POST = """
+const [text, done] = arguments;
+window.__SHELL_IPC__.postMessage(text, (ok, reply) => done({ok: ok, text: reply}));
+"""
+
 # arguments: command, args, callback -> {ok, value} | {ok: false, err} | {missing: true}
 INVOKE = _TEXT + """
 const [command, args, done] = arguments;
