@@ -42,7 +42,7 @@ export const PAGES = [
   { path: '/realtime-translator-settings', page: 'RealtimeTranslatorSettings' },
 ] as const;
 
-// The pages built so far; the others still show their frame.
+// Each page's component; a page of the table missing here shows its bare frame.
 const BUILT: Partial<Record<(typeof PAGES)[number]['page'], ComponentType>> = {
   Welcome,
   Info,
