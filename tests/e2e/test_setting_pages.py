@@ -96,8 +96,9 @@ def test_settings_choices_land_in_the_store_and_are_read_again_on_focus(app, des
     _page_up(app, "setting", "Setting")
     app.run_js("setting", CLICK, 'input[name="globalShortCut"][value="disabled"]')
     app.run_js("setting", CLICK, 'input[name="exitType"][value="background"]')
-    wait_until(lambda: _stored(desktop).get("quitType") == "background", 10, "the quit type in the store file")
-    assert _stored(desktop)["globalShortCut"] == "disabled"
+    # Each choice is saved once its click is logged, so either may reach the file first.
+    chosen = {"globalShortCut": "disabled", "quitType": "background"}
+    wait_until(lambda: {key: _stored(desktop).get(key) for key in chosen} == chosen, 10, "both choices in the store file")
     # The native side reads the same store: the copy shortcut is off now.
     assert app.invoke("exit", "plugin:store|get", {"path": STORE, "key": "globalShortCut"})["value"] == [True, "disabled"]
 
