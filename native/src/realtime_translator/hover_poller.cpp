@@ -19,8 +19,7 @@ bool HoverPoller::start(double margin) {
   margin_ = margin;
   inside_ = true;
   failing_ = false;
-  last_pointer_.reset();
-  still_ = false;
+  seen_at(std::nullopt);
   since_ = clock_();
   ++generation_;
   arm(kInterval);
@@ -97,13 +96,17 @@ void HoverPoller::hover_step() {
   app_.emit_to(kSubtitleWindow, inside_ ? kMouseEnter : kMouseLeave, nullptr);
 }
 
+void HoverPoller::seen_at(std::optional<shell::Point> place) {
+  still_ = place && last_pointer_ && last_pointer_->x == place->x && last_pointer_->y == place->y;
+  last_pointer_ = place;
+}
+
 std::optional<bool> HoverPoller::pointer_inside() {
   auto& platform = app_.platform();
   // Over the window itself, so within its margin: no need to ask the display server.
   if (platform.pointer_over(kSubtitleWindow)) {
     failing_ = false;
-    last_pointer_.reset();
-    still_ = false;
+    seen_at(std::nullopt);
     return true;
   }
   const auto scale = platform.scale_factor(kSubtitleWindow);
@@ -114,13 +117,11 @@ std::optional<bool> HoverPoller::pointer_inside() {
     // would flood the reports while the window cannot be measured.
     if (!failing_) report(Level::Error, "check_cursor_position error");
     failing_ = true;
-    last_pointer_.reset();
-    still_ = false;
+    seen_at(std::nullopt);
     return std::nullopt;
   }
   failing_ = false;
-  still_ = last_pointer_ && last_pointer_->x == pointer->x && last_pointer_->y == pointer->y;
-  last_pointer_ = *pointer;
+  seen_at(*pointer);
   const double s = *scale;
   const double m = margin_;
   const double x = pointer->x / s;

@@ -56,6 +56,8 @@ private:
   std::chrono::milliseconds until_health_check() const;
   // Until the next cycle: a rest when nothing can change before the display tells.
   std::chrono::milliseconds next_interval();
+  // Where this cycle measured the pointer, none where it did not: still once two in a row agree.
+  void seen_at(std::optional<shell::Point> place);
 
   shell::App& app_;
   Clock clock_;
