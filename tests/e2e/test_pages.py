@@ -97,3 +97,26 @@ def test_pages_get_their_font_from_the_font_lookup(program_path, standins, launc
         missing = app.run_js(label, FONT_PROBE, "No Such Family Anywhere", SAMPLE)
         assert missing["named"] == missing["fallback"], (label, missing)
     assert "load their own font" not in app.errors()
+
+
+# When the document's navigation started and when it first drew content, on the wall clock in ms.
+TIMES = """
+const nav = performance.getEntriesByType('navigation')[0];
+const paint = performance.getEntriesByName('first-contentful-paint')[0];
+return {start: performance.timeOrigin, loaded: nav && nav.loadEventEnd ? performance.timeOrigin + nav.loadEventEnd : null,
+        painted: paint ? performance.timeOrigin + paint.startTime : null};
+"""
+# How long the hidden pages wait at most for welcome's first frame after its load.
+PAINT_WAIT_MS = 3000
+
+
+def test_the_hidden_windows_pages_wait_for_the_welcome_pages_first_frame(app):
+    """They share welcome's web process, where their views alone held up its first frame."""
+    welcome = wait_until(lambda: (t := app.run_js("welcome", TIMES))["painted"] and t["loaded"] and t, 20,
+                         "welcome's first contentful paint")
+    due = min(welcome["painted"], welcome["loaded"] + PAINT_WAIT_MS)
+    for label in WINDOWS.keys() - {"welcome"}:
+        wait_until(lambda: _state(app, label)["page"], 20, f"the page of {label}")
+        started = app.run_js(label, TIMES)["start"]
+        # timeOrigin is rounded to the millisecond in each process.
+        assert started >= due - 1, (label, started - welcome["painted"], started - welcome["loaded"])

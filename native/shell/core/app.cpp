@@ -4,6 +4,7 @@
 #include <sodium.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -59,6 +60,9 @@ const std::string& dispatch_key() {
   }();
   return key;
 }
+
+// How long the hidden windows' pages wait for the first page's first frame.
+constexpr std::chrono::milliseconds kFirstPaintWait{3000};
 
 constexpr int kMaxDepth = 128;
 constexpr std::size_t kMaxErrorText = 300;
@@ -314,12 +318,27 @@ void App::on_page_load(const std::string& label, const std::string& url, LoadPha
     // The old document and its listeners are gone.
     std::erase_if(page_listeners_, [&](const PageListener& l) { return l.window == label; });
   }
-  if (phase == LoadPhase::Finished && !deferred_loads_.empty()) {
-    for (const auto& [window, address] : std::exchange(deferred_loads_, {})) platform_.load_url(window, address);
+  if (phase == LoadPhase::Finished && !deferred_loads_.empty() && !first_paint_wait_) {
+    if (label.empty()) {
+      load_deferred();
+    } else {
+      // The hidden pages share the first page's web process, where making their views alone
+      // would hold up its first frame: they wait for it, or for kFirstPaintWait at most.
+      first_paint_wait_ = platform_.add_timer(kFirstPaintWait, [this] { load_deferred(); });
+      platform_.when_painted(label, [this] { load_deferred(); });
+    }
   }
   if (label.empty()) return;
   const PageLoadEvent event{label, url, phase};
   for (auto& handler : page_load_handlers_) handler(event);
+}
+
+void App::load_deferred() {
+  if (first_paint_wait_) platform_.remove_timer(*std::exchange(first_paint_wait_, std::nullopt));
+  for (const auto& [window, address] : std::exchange(deferred_loads_, {})) {
+    // One shown meanwhile has its page already.
+    if (platform_.url(window).empty()) platform_.load_url(window, address);
+  }
 }
 
 void App::on_theme_changed(const std::string& label, Theme theme) {

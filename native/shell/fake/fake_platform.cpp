@@ -72,6 +72,7 @@ bool FakePlatform::create_window(const WindowSpec& spec) {
 bool FakePlatform::destroy_window(const std::string& label) {
   if (windows_.erase(label) == 0) return false;
   pointer_watchers_.erase(label);
+  awaiting_paint_.erase(label);
   record("destroy " + label);
   if (events_) events_->on_destroyed(label);
   return true;
@@ -196,7 +197,10 @@ bool FakePlatform::set_fullscreen(const std::string& label, bool fullscreen) {
 }
 
 bool FakePlatform::load_url(const std::string& label, const std::string& url) {
-  return op("load " + url, label, [&](Window& w) { w.url = url; });
+  return op("load " + url, label, [&](Window& w) {
+    w.url = url;
+    awaiting_paint_.erase(label);
+  });
 }
 
 std::string FakePlatform::url(const std::string& label) const {
@@ -210,6 +214,25 @@ bool FakePlatform::evaluate_script(const std::string& label, const std::string& 
   it->second.scripts.push_back(script);
   record("eval " + label);
   return true;
+}
+
+void FakePlatform::when_painted(const std::string& label, std::function<void()> done) {
+  record("await_paint " + label);
+  const auto it = windows_.find(label);
+  if (it == windows_.end() || it->second.url.empty()) {
+    done();
+    return;
+  }
+  awaiting_paint_.emplace(label, std::move(done));
+}
+
+void FakePlatform::paint(const std::string& label) {
+  const auto [from, to] = awaiting_paint_.equal_range(label);
+  std::vector<std::function<void()>> waiting;
+  for (auto it = from; it != to; ++it) waiting.push_back(std::move(it->second));
+  awaiting_paint_.erase(from, to);
+  for (auto& done : waiting) done();
+  drain();
 }
 
 void FakePlatform::open_uri(const std::string& uri, std::function<void(std::optional<std::string> error)> done) {

@@ -11,6 +11,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "key_watcher.h"
@@ -45,9 +46,14 @@ struct NativeWindow {
   std::optional<Theme> theme;   // none: follows the system
   std::vector<gint64> crashes;  // times of recent web-process crashes
   std::shared_ptr<OverlayState> overlay;
-  std::string document_origin;        // permissions.cpp: of the committed document; empty for none
-  std::optional<FrameExtents> frame;  // frame_extents.cpp: none until read, or since it changed
-  bool pointer_over = false;          // pointer.cpp: by the window's own crossing notices
+  std::string document_origin;         // permissions.cpp: of the committed document; empty for none
+  std::optional<FrameExtents> frame;   // frame_extents.cpp: none until read, or since it changed
+  bool pointer_over = false;           // pointer.cpp: by the window's own crossing notices
+  std::vector<UserScript> scripts;     // for the view, until it is made
+  std::string waiting_url;             // the page it waits for, until a load asks for one
+  std::string asked_url;               // the last load asked for, until the view tells its address
+  std::pair<int, int> view_size;       // what a window the user cannot resize holds its view to
+  GCancellable* paint_wait = nullptr;  // when_painted: the question out to the page, if any
 };
 
 struct NativeTray;  // tray.cpp
@@ -82,6 +88,8 @@ struct GtkBackend {
   void stop();
   NativeWindow* find(const std::string& label) const;
   bool create(const WindowSpec& spec);
+  // The window's web view, made at its first load; the window is shown without one until then.
+  void make_view(NativeWindow* w, const std::vector<UserScript>& scripts);
   bool destroy(const std::string& label);
   void forget(NativeWindow* w);
 
@@ -99,6 +107,13 @@ struct GtkBackend {
   // window that holds it.
   void report_menu_item(const std::string& id);
 };
+
+// Those waiting for the window's page to paint hear nothing more (when_painted).
+void stop_paint_wait(NativeWindow* w);
+
+// Holds a window the user cannot resize to this size of its view (logical pixels), also one
+// made later.
+void hold_view_size(NativeWindow* w, int width, int height);
 
 // Runs `task` on the event-loop thread; safe from any thread.
 void post_to_main(std::function<void()> task);

@@ -210,9 +210,10 @@ bool GtkBackend::destroy(const std::string& label) {
 
 void GtkBackend::forget(NativeWindow* w) {
   const std::string label = w->label;
-  g_signal_handlers_disconnect_by_data(w->view, w);
+  if (w->view) g_signal_handlers_disconnect_by_data(w->view, w);
   g_signal_handlers_disconnect_by_data(w->window, w);
-  if (anchor == w->view) anchor = nullptr;
+  if (w->view && anchor == w->view) anchor = nullptr;
+  stop_paint_wait(w);
   if (pointer_moves) pointer_moves->stop(label);
   // A window that held the seat's grab passes it on.
   const bool overlay = w->overlay != nullptr;

@@ -131,7 +131,7 @@ bool GtkPlatform::cover_monitor(const std::string& label, const Monitor& monitor
   // Placed and sized by hand as well, so that it covers the monitor without a window manager
   // too; full screen keeps panels and docks below it where one runs.
   gtk_window_move(window, monitor.x / scale, monitor.y / scale);
-  if (!w->config.resizable) gtk_widget_set_size_request(GTK_WIDGET(w->view), width, height);
+  hold_view_size(w, width, height);
   gtk_window_set_default_size(window, width, height);
   gtk_window_resize(window, width, height);
   const int index = gdk_monitor_index(gtk_widget_get_display(w->window), monitor, scale);

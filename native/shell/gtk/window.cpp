@@ -7,6 +7,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "backend.h"
@@ -123,7 +127,41 @@ bool comma_in_a_product(const std::string& agent) {
   return false;
 }
 
+// Asked in a script world of the shell's own, where no page script can stand in for the
+// page's paint timing.
+constexpr const char* kPaintWorld = "shell:paint";
+constexpr const char* kAwaitPaint = R"(
+if (performance.getEntriesByName('first-contentful-paint').length > 0) return true;
+return new Promise((resolve) => {
+  new PerformanceObserver((list, observer) => {
+    observer.disconnect();
+    resolve(true);
+  }).observe({ type: 'paint' });
+});)";
+
+struct PaintWait {
+  std::function<void()> done;
+  GCancellable* cancellable;  // the window's: cancelled when its page goes
+};
+
+void on_painted(GObject* view, GAsyncResult* result, gpointer data) {
+  std::unique_ptr<PaintWait> wait(static_cast<PaintWait*>(data));
+  GError* error = nullptr;
+  JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, &error);
+  const bool painted = value && !g_cancellable_is_cancelled(wait->cancellable);
+  g_clear_object(&value);
+  g_clear_error(&error);
+  g_object_unref(wait->cancellable);
+  if (painted) wait->done();
+}
+
 }  // namespace
+
+void stop_paint_wait(NativeWindow* w) {
+  if (!w->paint_wait) return;
+  g_cancellable_cancel(w->paint_wait);
+  g_clear_object(&w->paint_wait);
+}
 
 // WebKit refuses some agents (a comma inside a product token): the view then gets a near form
 // and the web-process extension puts the exact text back into requests and scripts.
@@ -152,51 +190,11 @@ bool GtkBackend::create(const WindowSpec& spec) {
   w->config = c;
   w->local = spec.local;
 
-  WebKitUserContentManager* content = webkit_user_content_manager_new();
-  for (const auto& script : spec.scripts) {
-    // WebKit matches each document's own address against the list: the script's text cannot
-    // widen where it runs.
-    std::vector<const char*> only_on;
-    for (const auto& pattern : script.only_on) only_on.push_back(pattern.c_str());
-    only_on.push_back(nullptr);
-    WebKitUserScript* s = webkit_user_script_new(script.source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                                 WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
-                                                 script.only_on.empty() ? nullptr : only_on.data(), nullptr);
-    webkit_user_content_manager_add_script(content, s);
-    webkit_user_script_unref(s);
-  }
-  // Embedded pages share one web process; a remote site always gets a process of its own.
-  if (spec.local && anchor) {
-    w->view = WEBKIT_WEB_VIEW(
-        g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", anchor, "user-content-manager", content, nullptr));
-  } else {
-    w->view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
-                                           content, "is-controlled-by-automation", options.automation, nullptr));
-    if (spec.local) anchor = w->view;
-  }
-  g_object_unref(content);
-
-  WebKitSettings* settings = webkit_web_view_get_settings(w->view);
-  webkit_settings_set_enable_developer_extras(settings, options.automation);
-  webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
-  // Most local pages draw nothing that needs the compositor; without it a hidden page's first
-  // show sets up no compositing surface and the shared web process keeps none per page.
-  if (spec.local && !c.compositing)
-    webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
-  if (!c.user_agent.empty()) set_user_agent(settings, c.user_agent);
-  // Views made with related-view share their settings: only ever switched on here.
-  if (c.media_stream) webkit_settings_set_enable_media_stream(settings, TRUE);
-  if (c.media_stream && options.mock_capture_devices) webkit_settings_set_enable_mock_capture_devices(settings, TRUE);
-
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   w->window = window;
   GtkWindow* gw = GTK_WINDOW(window);
   gtk_window_set_title(gw, c.title.c_str());
   gtk_window_set_default_size(gw, static_cast<int>(std::lround(c.width)), static_cast<int>(std::lround(c.height)));
-  if (!c.resizable) {
-    gtk_widget_set_size_request(GTK_WIDGET(w->view), static_cast<int>(std::lround(c.width)),
-                                static_cast<int>(std::lround(c.height)));
-  }
   gtk_window_set_resizable(gw, c.resizable);
   gtk_window_set_deletable(gw, c.closable);
   gtk_window_set_decorated(gw, c.decorations);
@@ -228,16 +226,13 @@ bool GtkBackend::create(const WindowSpec& spec) {
       gtk_widget_set_visual(window, visual);
     }
     gtk_widget_set_app_paintable(window, TRUE);
-    const GdkRGBA clear{0, 0, 0, 0};
-    webkit_web_view_set_background_color(w->view, &clear);
   }
 
   // A box from the start, so that a menu bar can come and go above the view.
   w->box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
-  gtk_box_pack_end(GTK_BOX(w->box), GTK_WIDGET(w->view), TRUE, TRUE, 0);
   gtk_container_add(GTK_CONTAINER(window), dress_window(gw, w->box, c));
-  gtk_widget_show(GTK_WIDGET(w->view));
   gtk_widget_show(w->box);
+  w->view_size = {static_cast<int>(std::lround(c.width)), static_cast<int>(std::lround(c.height))};
 
   NativeWindow* raw = w.get();
   g_signal_connect(window, "realize", G_CALLBACK(on_realize), raw);
@@ -245,21 +240,84 @@ bool GtkBackend::create(const WindowSpec& spec) {
   g_signal_connect(window, "destroy", G_CALLBACK(on_destroy), raw);
   g_signal_connect(window, "focus-in-event", G_CALLBACK(on_focus), raw);
   g_signal_connect(window, "focus-out-event", G_CALLBACK(on_focus), raw);
-  g_signal_connect(w->view, "load-changed", G_CALLBACK(on_load_changed), raw);
-  connect_command_channel(raw);
   watch_frame(raw);
   watch_moves(raw);
   watch_pointer_crossing(raw);
-  g_signal_connect(w->view, "web-process-terminated", G_CALLBACK(on_process_terminated), raw);
-  g_signal_connect(w->view, "create", G_CALLBACK(on_create), raw);
-  g_signal_connect(w->view, "close", G_CALLBACK(on_view_close), raw);
-  if (c.web_only) keep_view_on_the_web(raw);
-  watch_permissions(raw);
   windows.emplace(c.label, std::move(w));
 
-  if (spec.load_now) webkit_web_view_load_uri(raw->view, spec.url.c_str());
+  // Each view costs its web process a compositor at once, which a view made now would take
+  // from the first page's start: a window whose page waits gets its view with that page.
+  if (spec.load_now) {
+    make_view(raw, spec.scripts);
+    raw->asked_url = spec.url;
+    webkit_web_view_load_uri(raw->view, spec.url.c_str());
+  } else {
+    raw->scripts = spec.scripts;
+    raw->waiting_url = spec.url;
+  }
   if (c.visible) gtk_widget_show(window);
   return true;
+}
+
+void GtkBackend::make_view(NativeWindow* w, const std::vector<UserScript>& scripts) {
+  const WindowConfig& c = w->config;
+  WebKitUserContentManager* content = webkit_user_content_manager_new();
+  for (const auto& script : scripts) {
+    // WebKit matches each document's own address against the list: the script's text cannot
+    // widen where it runs.
+    std::vector<const char*> only_on;
+    for (const auto& pattern : script.only_on) only_on.push_back(pattern.c_str());
+    only_on.push_back(nullptr);
+    WebKitUserScript* s = webkit_user_script_new(script.source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                 WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
+                                                 script.only_on.empty() ? nullptr : only_on.data(), nullptr);
+    webkit_user_content_manager_add_script(content, s);
+    webkit_user_script_unref(s);
+  }
+  // Embedded pages share one web process; a remote site always gets a process of its own.
+  if (w->local && anchor) {
+    w->view = WEBKIT_WEB_VIEW(
+        g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", anchor, "user-content-manager", content, nullptr));
+  } else {
+    w->view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
+                                           content, "is-controlled-by-automation", options.automation, nullptr));
+    if (w->local) anchor = w->view;
+  }
+  g_object_unref(content);
+
+  WebKitSettings* settings = webkit_web_view_get_settings(w->view);
+  webkit_settings_set_enable_developer_extras(settings, options.automation);
+  webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+  // Most local pages draw nothing that needs the compositor; without it a hidden page's first
+  // show sets up no compositing surface and the shared web process keeps none per page.
+  if (w->local && !c.compositing)
+    webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  if (!c.user_agent.empty()) set_user_agent(settings, c.user_agent);
+  // Views made with related-view share their settings: only ever switched on here.
+  if (c.media_stream) webkit_settings_set_enable_media_stream(settings, TRUE);
+  if (c.media_stream && options.mock_capture_devices) webkit_settings_set_enable_mock_capture_devices(settings, TRUE);
+  if (c.transparent) {
+    const GdkRGBA clear{0, 0, 0, 0};
+    webkit_web_view_set_background_color(w->view, &clear);
+  }
+  hold_view_size(w, w->view_size.first, w->view_size.second);
+
+  gtk_box_pack_end(GTK_BOX(w->box), GTK_WIDGET(w->view), TRUE, TRUE, 0);
+  gtk_widget_show(GTK_WIDGET(w->view));
+
+  g_signal_connect(w->view, "load-changed", G_CALLBACK(on_load_changed), w);
+  connect_command_channel(w);
+  g_signal_connect(w->view, "web-process-terminated", G_CALLBACK(on_process_terminated), w);
+  g_signal_connect(w->view, "create", G_CALLBACK(on_create), w);
+  g_signal_connect(w->view, "close", G_CALLBACK(on_view_close), w);
+  if (c.web_only) keep_view_on_the_web(w);
+  watch_permissions(w);
+}
+
+void hold_view_size(NativeWindow* w, int width, int height) {
+  w->view_size = {width, height};
+  // A window the user cannot resize is as large as its view asks to be.
+  if (w->view && !w->config.resizable) gtk_widget_set_size_request(GTK_WIDGET(w->view), width, height);
 }
 
 // --- Platform operations ---------------------------------------------------------------
@@ -280,6 +338,8 @@ std::vector<std::string> GtkPlatform::window_labels() const {
 bool GtkPlatform::show(const std::string& label) {
   NativeWindow* w = impl_->find(label);
   if (!w) return false;
+  // Shown before its page was asked for: it gets it now rather than stand empty.
+  if (!w->view && !w->waiting_url.empty()) load_url(label, w->waiting_url);
   gtk_widget_show(w->window);
   return true;
 }
@@ -473,20 +533,36 @@ bool GtkPlatform::start_dragging(const std::string& label) {
 bool GtkPlatform::load_url(const std::string& label, const std::string& url) {
   NativeWindow* w = impl_->find(label);
   if (!w) return false;
+  if (!w->view) impl_->make_view(w, std::exchange(w->scripts, {}));
+  w->waiting_url.clear();
+  w->asked_url = url;
+  stop_paint_wait(w);
   webkit_web_view_load_uri(w->view, url.c_str());
   return true;
 }
 
 std::string GtkPlatform::url(const std::string& label) const {
   NativeWindow* w = impl_->find(label);
-  if (!w) return {};
+  if (!w || !w->view) return {};
   const char* uri = webkit_web_view_get_uri(w->view);
-  return uri ? uri : "";
+  return uri ? uri : w->asked_url;
+}
+
+void GtkPlatform::when_painted(const std::string& label, std::function<void()> done) {
+  NativeWindow* w = impl_->find(label);
+  if (!w || !w->view || !webkit_web_view_get_uri(w->view)) {
+    done();
+    return;
+  }
+  if (!w->paint_wait) w->paint_wait = g_cancellable_new();
+  auto* wait = new PaintWait{std::move(done), G_CANCELLABLE(g_object_ref(w->paint_wait))};
+  webkit_web_view_call_async_javascript_function(w->view, kAwaitPaint, -1, nullptr, kPaintWorld, nullptr, w->paint_wait,
+                                                 on_painted, wait);
 }
 
 bool GtkPlatform::evaluate_script(const std::string& label, const std::string& script) {
   NativeWindow* w = impl_->find(label);
-  if (!w) return false;
+  if (!w || !w->view) return false;
   webkit_web_view_evaluate_javascript(w->view, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr,
                                       nullptr, nullptr, nullptr);
   return true;

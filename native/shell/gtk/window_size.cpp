@@ -27,8 +27,7 @@ bool GtkPlatform::set_size(const std::string& label, Size logical) {
   const int height = whole_pixels(logical.height);
   w->config.width = width;
   w->config.height = height;
-  // A window the user cannot resize is as large as its view asks to be.
-  if (!w->config.resizable) gtk_widget_set_size_request(GTK_WIDGET(w->view), width, height);
+  hold_view_size(w, width, height);
   gtk_window_resize(GTK_WINDOW(w->window), width, height);
   return true;
 }

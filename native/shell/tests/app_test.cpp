@@ -82,7 +82,7 @@ Json call(const std::string& cmd, Json payload = Json::object()) {
   return Json{{"cmd", cmd}, {"payload", std::move(payload)}};
 }
 
-TEST_F(AppTest, StartsWithTheVisibleWindowLoadedAndTheOthersDeferredUntilItsPageFinished) {
+TEST_F(AppTest, StartsWithTheVisibleWindowLoadedAndTheOthersDeferredUntilItsPageHasPainted) {
   app.run();
   ASSERT_EQ(platform.log_lines("create").size(), 2u);
   EXPECT_EQ(platform.log_lines("create")[0], "create start app://localhost/start");
@@ -92,7 +92,37 @@ TEST_F(AppTest, StartsWithTheVisibleWindowLoadedAndTheOthersDeferredUntilItsPage
   EXPECT_EQ(platform.is_visible("info"), false);
 
   platform.finish_load("start");
+  EXPECT_EQ(platform.log_lines("await_paint"), std::vector<std::string>{"await_paint start"});
+  EXPECT_TRUE(platform.log_lines("load").empty());
+  platform.paint("start");
   EXPECT_EQ(platform.log_lines("load"), std::vector<std::string>{"load app://localhost/info info"});
+  // Neither the wait's end nor a later load of the first page loads them again.
+  EXPECT_EQ(platform.timer_count(), 0u);
+  platform.finish_load("start");
+  platform.paint("start");
+  EXPECT_EQ(platform.log_lines("load").size(), 1u);
+}
+
+TEST_F(AppTest, AWaitingWindowThatGotItsPageMeanwhileIsNotLoadedAgain) {
+  app.run();
+  platform.finish_load("start");
+  ASSERT_TRUE(platform.load_url("info", "app://localhost/info"));  // shown early, say
+  platform.paint("start");
+  EXPECT_EQ(platform.log_lines("load"), std::vector<std::string>{"load app://localhost/info info"});
+}
+
+TEST_F(AppTest, AFirstPageThatNeverPaintsHoldsTheOthersBackOnlyForAWhile) {
+  app.run();
+  platform.finish_load("start");
+  platform.finish_load("start");  // loaded again while waiting: still one wait
+  EXPECT_EQ(platform.log_lines("await_paint").size(), 1u);
+  ASSERT_EQ(platform.timer_count(), 1u);
+  EXPECT_TRUE(platform.log_lines("load").empty());
+  platform.fire_timers();
+  EXPECT_EQ(platform.log_lines("load"), std::vector<std::string>{"load app://localhost/info info"});
+  EXPECT_EQ(platform.timer_count(), 0u);
+  platform.paint("start");
+  EXPECT_EQ(platform.log_lines("load").size(), 1u);
 }
 
 TEST_F(AppTest, AWindowWithoutATitleIsNamedAfterTheProduct) {

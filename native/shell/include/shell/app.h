@@ -179,6 +179,8 @@ private:
   void on_permission_query(const PermissionRequest& request, PermissionStateAnswer answer) override;
 
   bool ask_exit_handlers(int code, ExitOrigin origin);
+  // The windows hidden at start get their pages.
+  void load_deferred();
   WindowSpec spec_for(const WindowConfig& window) const;
   std::string page_scripts_for(const WindowConfig& window) const;
   Caller identify(const Caller& from) const;
@@ -206,6 +208,7 @@ private:
   std::vector<PageListener> page_listeners_;
   std::vector<NativeListener> native_listeners_;
   std::vector<std::pair<std::string, std::string>> deferred_loads_;  // label, address
+  std::optional<TimerId> first_paint_wait_;
   // Per web view; answers may come from other threads.
   std::map<std::string, std::shared_ptr<std::atomic<std::size_t>>> in_flight_;
   ListenerId next_listener_ = 1;

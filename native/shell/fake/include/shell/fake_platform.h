@@ -104,6 +104,8 @@ public:
   bool load_url(const std::string& label, const std::string& url) override;
   std::string url(const std::string& label) const override;
   bool evaluate_script(const std::string& label, const std::string& script) override;
+  // Recorded as "await_paint <label>"; paint() answers.
+  void when_painted(const std::string& label, std::function<void()> done) override;
 
   // Pointer: where set_pointer() put it, from the window's outer corner; refuse("pointer",
   // label) makes it fail.
@@ -206,6 +208,8 @@ public:
   // The user clicks the close button: true when the window closed.
   bool user_close(const std::string& label);
   void finish_load(const std::string& label);
+  // The window's page draws its first frame: those waiting for it hear of it.
+  void paint(const std::string& label);
   // A load that server redirects lead through `hops`: a start at each address, as the web
   // view reports them, then the document of the last one commits and finishes.
   void redirected_load(const std::string& label, const std::vector<std::string>& hops);
@@ -315,7 +319,8 @@ private:
   std::mutex key_watcher_mutex_;
   GlobalKeyHandler key_watcher_;
   std::set<std::string> refused_ops_;
-  std::map<TimerId, std::function<void()>> timers_;  // ids rise: the map keeps the order added
+  std::multimap<std::string, std::function<void()>> awaiting_paint_;  // by window label
+  std::map<TimerId, std::function<void()>> timers_;                   // ids rise: the map keeps the order added
   TimerId next_timer_ = 1;
   Point pointer_;
   bool button_held_ = false;

@@ -89,6 +89,7 @@ public:
   bool load_url(const std::string& label, const std::string& url) override;
   std::string url(const std::string& label) const override;
   bool evaluate_script(const std::string& label, const std::string& script) override;
+  void when_painted(const std::string& label, std::function<void()> done) override;
 
   // Pointer
   std::optional<Point> pointer_position(const std::string& label) const override;

@@ -39,7 +39,7 @@ struct WindowSpec {
   WindowConfig config;
   std::string url;       // absolute address to load
   bool local = false;    // shows embedded pages: shares their web process, never a remote one
-  bool load_now = true;  // false: the view waits for load_url()
+  bool load_now = true;  // false: the view waits for load_url(), or loads `url` at its first show
   std::vector<UserScript> scripts;
 };
 
