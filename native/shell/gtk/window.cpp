@@ -339,7 +339,7 @@ bool GtkPlatform::show(const std::string& label) {
   NativeWindow* w = impl_->find(label);
   if (!w) return false;
   // Shown before its page was asked for: it gets it now rather than stand empty.
-  if (!w->view && !w->waiting_url.empty()) load_url(label, w->waiting_url);
+  if (!w->view && !w->waiting_url.empty()) load_url(label, std::string(w->waiting_url));
   gtk_widget_show(w->window);
   return true;
 }
@@ -545,7 +545,7 @@ std::string GtkPlatform::url(const std::string& label) const {
   NativeWindow* w = impl_->find(label);
   if (!w || !w->view) return {};
   const char* uri = webkit_web_view_get_uri(w->view);
-  return uri ? uri : w->asked_url;
+  return uri && *uri ? uri : w->asked_url;
 }
 
 void GtkPlatform::when_painted(const std::string& label, std::function<void()> done) {
