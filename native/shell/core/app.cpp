@@ -102,6 +102,7 @@ App::App(AppConfig config, Platform& platform, const AccessTable& access, AppOpt
 }
 
 App::~App() {
+  if (first_paint_wait_) platform_.remove_timer(*first_paint_wait_);
   platform_.set_events(nullptr);
 }
 
@@ -325,7 +326,9 @@ void App::on_page_load(const std::string& label, const std::string& url, LoadPha
       // The hidden pages share the first page's web process, where making their views alone
       // would hold up its first frame: they wait for it, or for kFirstPaintWait at most.
       first_paint_wait_ = platform_.add_timer(kFirstPaintWait, [this] { load_deferred(); });
-      platform_.when_painted(label, [this] { load_deferred(); });
+      platform_.when_painted(label, [this, alive = std::weak_ptr<void>(alive_)] {
+        if (!alive.expired()) load_deferred();
+      });
     }
   }
   if (label.empty()) return;

@@ -550,7 +550,8 @@ std::string GtkPlatform::url(const std::string& label) const {
 
 void GtkPlatform::when_painted(const std::string& label, std::function<void()> done) {
   NativeWindow* w = impl_->find(label);
-  if (!w || !w->view || !webkit_web_view_get_uri(w->view)) {
+  const char* uri = w && w->view ? webkit_web_view_get_uri(w->view) : nullptr;
+  if (!uri || !*uri) {
     done();
     return;
   }

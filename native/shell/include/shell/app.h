@@ -209,6 +209,8 @@ private:
   std::vector<NativeListener> native_listeners_;
   std::vector<std::pair<std::string, std::string>> deferred_loads_;  // label, address
   std::optional<TimerId> first_paint_wait_;
+  // Held by callbacks the platform may still have when the application is gone.
+  std::shared_ptr<void> alive_ = std::make_shared<int>(0);
   // Per web view; answers may come from other threads.
   std::map<std::string, std::shared_ptr<std::atomic<std::size_t>>> in_flight_;
   ListenerId next_listener_ = 1;
