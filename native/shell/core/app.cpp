@@ -244,8 +244,8 @@ bool App::create_window(const WindowConfig& window) {
 
 void App::on_ready() {
   ready_ = true;
-  // The windows shown at start come first and load at once; the hidden ones load after the
-  // first page has finished, so that nothing delays the first window.
+  // The windows shown at start come first and load at once; the hidden ones load once the
+  // first page has drawn (on_page_load), so that nothing delays the first window.
   std::vector<const WindowConfig*> order;
   for (const auto& w : config_.windows)
     if (w.visible) order.push_back(&w);
