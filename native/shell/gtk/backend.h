@@ -50,8 +50,7 @@ struct NativeWindow {
   std::optional<FrameExtents> frame;   // frame_extents.cpp: none until read, or since it changed
   bool pointer_over = false;           // pointer.cpp: by the window's own crossing notices
   std::vector<UserScript> scripts;     // for the view, until it is made
-  std::string waiting_url;             // the page it waits for, until a load asks for one
-  std::string asked_url;               // the last load asked for, until the view tells its address
+  std::string address;                 // the page last asked for; without a view, the one it waits for
   std::pair<int, int> view_size;       // what a window the user cannot resize holds its view to
   GCancellable* paint_wait = nullptr;  // when_painted: the question out to the page, if any
 };

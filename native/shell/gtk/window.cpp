@@ -247,13 +247,12 @@ bool GtkBackend::create(const WindowSpec& spec) {
 
   // Each view costs its web process a compositor at once, which a view made now would take
   // from the first page's start: a window whose page waits gets its view with that page.
+  raw->address = spec.url;
   if (spec.load_now) {
     make_view(raw, spec.scripts);
-    raw->asked_url = spec.url;
     webkit_web_view_load_uri(raw->view, spec.url.c_str());
   } else {
     raw->scripts = spec.scripts;
-    raw->waiting_url = spec.url;
   }
   if (c.visible) gtk_widget_show(window);
   return true;
@@ -339,7 +338,7 @@ bool GtkPlatform::show(const std::string& label) {
   NativeWindow* w = impl_->find(label);
   if (!w) return false;
   // Shown before its page was asked for: it gets it now rather than stand empty.
-  if (!w->view && !w->waiting_url.empty()) load_url(label, std::string(w->waiting_url));
+  if (!w->view && !w->address.empty()) load_url(label, std::string(w->address));
   gtk_widget_show(w->window);
   return true;
 }
@@ -534,8 +533,7 @@ bool GtkPlatform::load_url(const std::string& label, const std::string& url) {
   NativeWindow* w = impl_->find(label);
   if (!w) return false;
   if (!w->view) impl_->make_view(w, std::exchange(w->scripts, {}));
-  w->waiting_url.clear();
-  w->asked_url = url;
+  w->address = url;
   stop_paint_wait(w);
   webkit_web_view_load_uri(w->view, url.c_str());
   return true;
@@ -545,7 +543,7 @@ std::string GtkPlatform::url(const std::string& label) const {
   NativeWindow* w = impl_->find(label);
   if (!w || !w->view) return {};
   const char* uri = webkit_web_view_get_uri(w->view);
-  return uri && *uri ? uri : w->asked_url;
+  return uri && *uri ? uri : w->address;
 }
 
 void GtkPlatform::when_painted(const std::string& label, std::function<void()> done) {

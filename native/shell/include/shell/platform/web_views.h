@@ -16,8 +16,8 @@ public:
   // Runs a script in the top frame of the window's web view.
   virtual bool evaluate_script(const std::string& label, const std::string& script) = 0;
   // Calls `done` on the event loop once the window's page has drawn its first frame with
-  // content: at once when it already has, or when the window has no page; never when the
-  // page goes first (another load, the window destroyed).
+  // content (soon when it already has), at once when the window has no page, and never when
+  // the page goes first (another load, the window destroyed).
   virtual void when_painted(const std::string& label, std::function<void()> done) = 0;
 };
 
