@@ -1,6 +1,6 @@
 import Autoplay from 'embla-carousel-autoplay';
 import useEmblaCarousel from 'embla-carousel-react';
-import { useEffect, useMemo, useState, type ReactNode } from 'react';
+import { useEffect, useMemo, useRef, useState, type ReactNode } from 'react';
 
 export interface CarouselProps {
   slides: ReactNode[];
@@ -10,6 +10,22 @@ export interface CarouselProps {
   /** Whether a swipe or a dot click stops autoplay for good. */
   stopOnInteraction?: boolean;
   className?: string;
+}
+
+/** True from the first task after the frame that follows the mount. */
+function useAfterNextFrame(): boolean {
+  const [after, setAfter] = useState(false);
+  useEffect(() => {
+    let timer: ReturnType<typeof setTimeout> | undefined;
+    const frame = requestAnimationFrame(() => {
+      timer = setTimeout(() => setAfter(true), 0);
+    });
+    return () => {
+      cancelAnimationFrame(frame);
+      clearTimeout(timer);
+    };
+  }, []);
+  return after;
 }
 
 /** One slide at a time, no gap, no arrows, and a clickable dot per slide. */
@@ -25,11 +41,21 @@ export function Carousel({
     [autoplayDelay, stopOnInteraction],
   );
   const [viewport, api] = useEmblaCarousel({ loop, align: 'start', slidesToScroll: 1 }, plugins);
+  // The carousel measures and moves the slides as it starts, which costs the page's first
+  // frame about 100 ms; that frame shows the first slide in place as the stylesheet lays it out,
+  // as the carousel would, so it starts once the frame is drawn.
+  const started = useAfterNextFrame();
   const [selected, setSelected] = useState(0);
+  // A dot clicked before the start.
+  const wanted = useRef<number | null>(null);
 
   useEffect(() => {
     if (!api) {
       return;
+    }
+    if (wanted.current !== null) {
+      api.scrollTo(wanted.current);
+      wanted.current = null;
     }
     const onSelect = () => setSelected(api.selectedScrollSnap());
     onSelect();
@@ -41,7 +67,7 @@ export function Carousel({
 
   return (
     <div className={className ? `zw-carousel ${className}` : 'zw-carousel'}>
-      <div className="zw-carousel__viewport" ref={viewport}>
+      <div className="zw-carousel__viewport" ref={started ? viewport : undefined}>
         <div className="zw-carousel__track">
           {slides.map((slide, i) => (
             <div className="zw-carousel__slide" key={i} aria-hidden={i !== selected}>
@@ -60,7 +86,7 @@ export function Carousel({
             }
             aria-label={`${i + 1} / ${slides.length}`}
             aria-current={i === selected}
-            onClick={() => api?.scrollTo(i)}
+            onClick={() => (api ? api.scrollTo(i) : (wanted.current = i))}
           />
         ))}
       </div>
