@@ -127,7 +127,14 @@ export const SCRIPT_OUTPUT = {
   target: 'es2022',
   // Slower than esbuild's minifier, and 12 kB gzip smaller.
   minify: 'terser',
-  terserOptions: { ecma: 2020, module: true, compress: { passes: 2 } },
+  terserOptions: {
+    ecma: 2020,
+    module: true,
+    compress: { passes: 2 },
+    // The texts' letters as escapes: the web process keeps a script with any character beyond
+    // Latin-1 as a 16-bit string, and decoding and parsing that took the first paint 25 ms more.
+    format: { ascii_only: true },
+  },
 } satisfies BuildOptions;
 
 export default defineConfig({

@@ -322,6 +322,14 @@ export async function checkDist(distDir, options) {
       ? new JSDOM(await readFile(join(distDir, file), 'utf8')).window.document
       : null;
 
+  // The web process keeps a script or stylesheet with any character beyond Latin-1 as a
+  // 16-bit string, which the first paint pays for: the minifier writes such characters as escapes.
+  for (const file of files.filter((f) => /\.(js|css)$/.test(f))) {
+    if (/\P{ASCII}/u.test(await readFile(join(distDir, file), 'utf8'))) {
+      problems.push(`${file} holds characters beyond ASCII`);
+    }
+  }
+
   const index = await parse('index.html');
   if (index) {
     problems.push(...indexProblems(index, files));

@@ -115,6 +115,16 @@ describe('checkDist', () => {
   // Each case breaks one thing of a correct set; the problem named must be that thing.
   it.each<[string, Record<string, string | null>, RegExp]>([
     ['a stray file', { 'vite.svg': '<svg/>' }, /unexpected file vite\.svg/],
+    [
+      'a script with text beyond ASCII',
+      { 'assets/main-CN70wl_-.js': 'console.log("번역")' },
+      /assets\/main-CN70wl_-\.js holds characters beyond ASCII/,
+    ],
+    [
+      'a stylesheet with text beyond ASCII',
+      { 'assets/main-DvNMnejc.css': 'a::after{content:"→"}' },
+      /assets\/main-DvNMnejc\.css holds characters beyond ASCII/,
+    ],
     ['a second chunk', { 'assets/vendor-Xy12Ab34.js': '' }, /unexpected file assets\/vendor/],
     [
       'a second build of the module',
