@@ -41,9 +41,9 @@ export function Carousel({
     [autoplayDelay, stopOnInteraction],
   );
   const [viewport, api] = useEmblaCarousel({ loop, align: 'start', slidesToScroll: 1 }, plugins);
-  // The carousel measures and moves the slides as it starts, which costs the page's first
-  // frame about 100 ms; that frame shows the first slide in place as the stylesheet lays it out,
-  // as the carousel would, so it starts once the frame is drawn.
+  // The carousel measures and moves the slides as it starts, which held the page's first frame
+  // back (some 70 ms here); that frame shows the first slide in place as the stylesheet lays it
+  // out, where the carousel puts it, so the carousel starts once the frame is drawn.
   const started = useAfterNextFrame();
   const [selected, setSelected] = useState(0);
   // A dot clicked before the start.
