@@ -322,8 +322,9 @@ export async function checkDist(distDir, options) {
       ? new JSDOM(await readFile(join(distDir, file), 'utf8')).window.document
       : null;
 
-  // The web process keeps a script or stylesheet with any character beyond Latin-1 as a
-  // 16-bit string, which the first paint pays for: the minifier writes such characters as escapes.
+  // The web process keeps a script or stylesheet with any character beyond Latin-1 as a 16-bit
+  // string, which the first paint pays for: the minifier writes the script's as escapes, and a
+  // stylesheet needs its own (`\2192` for an arrow).
   for (const file of files.filter((f) => /\.(js|css)$/.test(f))) {
     if (/\P{ASCII}/u.test(await readFile(join(distDir, file), 'utf8'))) {
       problems.push(`${file} holds characters beyond ASCII`);
