@@ -338,7 +338,7 @@ bool GtkPlatform::show(const std::string& label) {
   NativeWindow* w = impl_->find(label);
   if (!w) return false;
   // Shown before its page was asked for: it gets it now rather than stand empty.
-  if (!w->view && !w->address.empty()) load_url(label, std::string(w->address));
+  if (!w->view && !w->address.empty()) load_url(label, w->address);
   gtk_widget_show(w->window);
   return true;
 }
