@@ -27,19 +27,23 @@ const std::string& link_script() {
   return script;
 }
 
-// Its names stand in the page's global scope, where the page's own names are too.
+// Its names stand in the page's global scope, where the page's own names are too. It runs once
+// the page has loaded, so it first fixes the links added since the link script ran.
 const std::string& address_watch_script() {
   static const std::string script = R"(
 var __zarevoWatchedUrl = document.location.href;
 window.__SHELL__.event.emit('onWebsiteTranslationUrlChanged', { url: __zarevoWatchedUrl });
 window.__SHELL__.event.emitTo('main', 'onWebsiteTitle', { title: window.document.title });
 const __zarevoWatchedBody = document.querySelector('body');
+function __zarevoFixLinks() {
+  document.querySelectorAll('a[target="_blank"]').forEach(function (link) {
+    link.removeAttribute('target');
+  });
+}
+__zarevoFixLinks();
 const __zarevoWatcher = new MutationObserver(function (records) {
   records.forEach(function (record) {
-    if (record.addedNodes.length === 0) return;
-    document.querySelectorAll('a[target="_blank"]').forEach(function (link) {
-      link.removeAttribute('target');
-    });
+    if (record.addedNodes.length !== 0) __zarevoFixLinks();
   });
   if (document.location.href !== __zarevoWatchedUrl) {
     __zarevoWatchedUrl = document.location.href;

@@ -182,9 +182,11 @@ TEST_F(PageScripts, TheAddressWatchScriptReportsAtOnceAndAfterEachBatchThatMoved
             {{"emitTo", "main"}, {"name", "onWebsiteTitle"}, {"payload", {{"title", "A \"title\" </script>"}}}}}));
   EXPECT_EQ(run("observers.length === 1 && observers[0].node === document.body"), true);
   EXPECT_EQ(run("observers[0].options"), (Json{{"childList", true}, {"subtree", true}}));
+  // A link the page added after its content loaded, before the watch began.
+  EXPECT_EQ(run("links.map(function (l) { return l.target; })"), (Json{nullptr, "_self"}));
 
   run("links.push(new Link('_blank')); observers[0].callback([{ addedNodes: [] }])");
-  EXPECT_EQ(run("links.map(function (l) { return l.target; })"), (Json{"_blank", "_self", "_blank"}));
+  EXPECT_EQ(run("links.map(function (l) { return l.target; })"), (Json{nullptr, "_self", "_blank"}));
   EXPECT_EQ(taken(), Json::array());
   run("document.location.href = 'https://page.example/b'; observers[0].callback([{ addedNodes: [] }, { addedNodes: [1] "
       "}])");
