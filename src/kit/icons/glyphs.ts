@@ -124,16 +124,18 @@ const TRIANGLE: [number, number][] = [
   [3, 19.6],
 ];
 
+// Worked out when an icon is first drawn: all of them at once took each page's start some
+// milliseconds, and a page draws a few.
 export const GLYPHS = {
-  LightmodeIcon: {
+  LightmodeIcon: () => ({
     outline: [holed(ring(12, 12, 3.9, W)), ...plain(...sunRays())],
     filled: plain(circle(12, 12, 4.8), ...sunRays()),
-  },
-  DarkmodeIcon: {
+  }),
+  DarkmodeIcon: () => ({
     outline: plain(...moonOutline()),
     filled: plain(moonFilled()),
-  },
-  DesktopIcon: {
+  }),
+  DesktopIcon: () => ({
     outline: [
       holed(roundRectOutline(3, 4, 18, 12.5, 2.2, W)),
       ...plain(line(12, 17.4, 12, 20, W), line(8.5, 20, 15.5, 20, W)),
@@ -143,8 +145,8 @@ export const GLYPHS = {
       line(12, 17, 12, 20, W),
       line(8.5, 20, 15.5, 20, W),
     ),
-  },
-  NewWindowIcon: {
+  }),
+  NewWindowIcon: () => ({
     outline: plain(
       ...polyline(
         [
@@ -178,8 +180,8 @@ export const GLYPHS = {
         2.2,
       ),
     ),
-  },
-  LogoutIcon: {
+  }),
+  LogoutIcon: () => ({
     outline: plain(
       ...polyline(
         [
@@ -212,8 +214,8 @@ export const GLYPHS = {
         2.2,
       ),
     ),
-  },
-  WarningIcon: {
+  }),
+  WarningIcon: () => ({
     outline: plain(
       ...polyline([...TRIANGLE, TRIANGLE[0]], W),
       line(12, 9.6, 12, 13.8, W),
@@ -223,19 +225,19 @@ export const GLYPHS = {
       ...plain(...polyline([...TRIANGLE, TRIANGLE[0]], W)),
       holed(polygon(TRIANGLE) + line(12, 9.6, 12, 13.6, 2) + circle(12, 16.6, 1.25)),
     ],
-  },
-  CloseIcon: {
+  }),
+  CloseIcon: () => ({
     outline: plain(line(6.5, 6.5, 17.5, 17.5, W), line(17.5, 6.5, 6.5, 17.5, W)),
     filled: [holed(circle(12, 12, 10) + cross(12, 12, 4.6, 0.95))],
-  },
-  SettingIcon: {
+  }),
+  SettingIcon: () => ({
     outline: SLIDERS.flatMap(([y, x]) => [
       holed(ring(x, y, 2.2, W)),
       ...plain(line(4, y, x - 3.1, y, W), line(x + 3.1, y, 20, y, W)),
     ]),
     filled: SLIDERS.flatMap(([y, x]) => plain(line(4, y, 20, y, W), circle(x, y, 3))),
-  },
-  MicIcon: {
+  }),
+  MicIcon: () => ({
     outline: [
       holed(roundRectOutline(9, 3.5, 6, 10.5, 3, W)),
       ...plain(
@@ -250,19 +252,19 @@ export const GLYPHS = {
       line(12, 17, 12, 20.5, W),
       line(8.5, 20.5, 15.5, 20.5, W),
     ),
-  },
-  PauseIcon: {
+  }),
+  PauseIcon: () => ({
     outline: [
       holed(roundRectOutline(6.5, 5, 3.5, 14, 1.2, W)),
       holed(roundRectOutline(14, 5, 3.5, 14, 1.2, W)),
     ],
     filled: plain(roundRect(5.5, 4.5, 5, 15, 1.5), roundRect(13.5, 4.5, 5, 15, 1.5)),
-  },
-  StopRecordingIcon: {
+  }),
+  StopRecordingIcon: () => ({
     outline: [holed(ring(12, 12, 9, W)), holed(roundRectOutline(9, 9, 6, 6, 1, W))],
     filled: [holed(circle(12, 12, 10) + roundRect(8.5, 8.5, 7, 7, 1.5))],
-  },
-  GlossaryIcon: {
+  }),
+  GlossaryIcon: () => ({
     outline: [
       holed(roundRectOutline(5, 3.5, 14, 17, 2, W)),
       ...plain(line(9, 3.5, 9, 20.5, W), line(12, 8.5, 16, 8.5, W), line(12, 12, 16, 12, W)),
@@ -275,14 +277,14 @@ export const GLYPHS = {
           line(11.6, 12, 16.4, 12, 1.8),
       ),
     ],
-  },
-  InfoIcon: {
+  }),
+  InfoIcon: () => ({
     outline: [
       holed(ring(12, 12, 9, W)),
       ...plain(line(12, 11, 12, 16.5, W), circle(12, 7.8, 1.15)),
     ],
     filled: [holed(circle(12, 12, 10) + line(12, 11, 12, 16.5, 2) + circle(12, 7.6, 1.3))],
-  },
-} satisfies Record<string, Glyph>;
+  }),
+} satisfies Record<string, () => Glyph>;
 
 export type IconName = keyof typeof GLYPHS;

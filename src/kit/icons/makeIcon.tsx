@@ -19,8 +19,9 @@ export function iconPixels(size: IconSize | undefined, customSize?: number): num
 }
 
 export function makeIcon(name: IconName, style: 'outline' | 'filled'): IconComponent {
-  const shapes: Shape[] = GLYPHS[name][style];
+  let shapes: Shape[] | undefined;
   function Icon({ size, customSize, ...rest }: IconProps) {
+    shapes ??= GLYPHS[name]()[style];
     const px = iconPixels(size, customSize);
     return (
       <svg
