@@ -6,6 +6,7 @@
 // Writes <out-dir>/assets.bin, assets_blob.S (which .incbin's the blob) and assets_table.cpp.
 
 #include <brotli/encode.h>
+#include <glib.h>
 
 #include <algorithm>
 #include <cctype>
@@ -30,7 +31,16 @@ struct Entry {
   std::size_t offset = 0;
   std::size_t compressed = 0;
   std::size_t size = 0;
+  std::string digest;
 };
+
+std::string sha256(const std::string& data) {
+  gchar* hex =
+      g_compute_checksum_for_data(G_CHECKSUM_SHA256, reinterpret_cast<const guchar*>(data.data()), data.size());
+  std::string out(hex);
+  g_free(hex);
+  return out;
+}
 
 std::string read_file(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
@@ -93,7 +103,7 @@ int main(int argc, char** argv) {
   for (const auto& f : files) {
     const std::string data = read_file(f);
     const std::string packed = compress(data);
-    Entry entry{"/" + fs::relative(f, root).generic_string(), blob.size(), packed.size(), data.size()};
+    Entry entry{"/" + fs::relative(f, root).generic_string(), blob.size(), packed.size(), data.size(), sha256(data)};
     blob += packed;
     entries.push_back(entry);
   }
@@ -121,7 +131,7 @@ int main(int argc, char** argv) {
   t << "const shell::AssetTable& " << name << "() {\n  static const shell::Asset assets[] = {\n";
   for (const auto& e : entries) {
     t << "    {" << c_string(e.path) << ", " << c_string(std::string(shell::mime_type_for(e.path))) << ", {" << symbol
-      << " + " << e.offset << ", " << e.compressed << "}, " << e.size << "},\n";
+      << " + " << e.offset << ", " << e.compressed << "}, " << e.size << ", " << c_string(e.digest) << "},\n";
   }
   t << "  };\n  static const shell::AssetTable table{std::span<const shell::Asset>(assets)};\n  return table;\n}\n";
   if (!ns.empty()) t << "}  // namespace " << ns << "\n";

@@ -3,9 +3,7 @@
 #include <glib.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <filesystem>
-#include <functional>
 #include <string_view>
 #include <system_error>
 
@@ -20,10 +18,10 @@ std::string font_path(const shell::Asset& font, const std::string& folder) {
   const auto dot = name.rfind('.');
   const std::string_view stem = dot == std::string_view::npos ? name : name.substr(0, dot);
   const std::string_view ending = dot == std::string_view::npos ? "" : name.substr(dot);
-  const std::string_view packed(reinterpret_cast<const char*>(font.compressed.data()), font.compressed.size());
-  char tag[17];
-  std::snprintf(tag, sizeof tag, "%016zx", std::hash<std::string_view>{}(packed));
-  return folder + "/fonts/" + std::string(stem) + "-" + tag + std::string(ending);
+  // The digest, not the bytes: reading megabytes of font to name it cost every start its time
+  // and kept the pages resident.
+  const std::string_view tag = font.digest.substr(0, 16);
+  return folder + "/fonts/" + std::string(stem) + "-" + std::string(tag) + std::string(ending);
 }
 
 }  // namespace

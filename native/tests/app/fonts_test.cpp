@@ -3,6 +3,7 @@
 // could not be written named.
 
 #include <brotli/encode.h>
+#include <glib.h>
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "app/fonts.h"
+#include "app/locale.h"
 
 namespace zarevo {
 namespace {
@@ -29,6 +31,14 @@ std::vector<std::uint8_t> pack(const std::string& text) {
   EXPECT_TRUE(BrotliEncoderCompress(BROTLI_DEFAULT_QUALITY, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_GENERIC, text.size(),
                                     reinterpret_cast<const std::uint8_t*>(text.data()), &size, out.data()));
   out.resize(size);
+  return out;
+}
+
+std::string sha256(const std::string& text) {
+  gchar* hex =
+      g_compute_checksum_for_data(G_CHECKSUM_SHA256, reinterpret_cast<const guchar*>(text.data()), text.size());
+  std::string out(hex);
+  g_free(hex);
   return out;
 }
 
@@ -48,9 +58,11 @@ protected:
   const std::string mono = "mono glyphs";
   const std::vector<std::uint8_t> regular_packed = pack(regular);
   const std::vector<std::uint8_t> mono_packed = pack(mono);
+  const std::string regular_digest = sha256(regular);
+  const std::string mono_digest = sha256(mono);
   std::vector<shell::Asset> assets{
-      {"/Regular.ttf", "font/ttf", regular_packed, regular.size()},
-      {"/Mono.ttf", "font/ttf", mono_packed, mono.size()},
+      {"/Regular.ttf", "font/ttf", regular_packed, regular.size(), regular_digest},
+      {"/Mono.ttf", "font/ttf", mono_packed, mono.size(), mono_digest},
   };
   shell::AssetTable table{assets};
   // A folder under the system's temporary folder, removed afterwards.
@@ -81,7 +93,8 @@ TEST_F(FontFiles, WritesEveryFontWholeIntoAPrivateFolder) {
 TEST_F(FontFiles, NamesEachFileByItsContents) {
   const std::string other = mono + ", another version";
   const std::vector<std::uint8_t> other_packed = pack(other);
-  std::vector<shell::Asset> changed{assets[0], {"/Mono.ttf", "font/ttf", other_packed, other.size()}};
+  const std::string other_digest = sha256(other);
+  std::vector<shell::Asset> changed{assets[0], {"/Mono.ttf", "font/ttf", other_packed, other.size(), other_digest}};
   const auto before = font_file_paths(table, root.string());
   const auto after = font_file_paths(shell::AssetTable{changed}, root.string());
   EXPECT_EQ(before[0], after[0]);
@@ -110,7 +123,7 @@ TEST_F(FontFiles, KeepsWhatAnEarlierStartWroteAndClearsTheRest) {
 TEST_F(FontFiles, NamesWhatItCannotWrite) {
   // A damaged embedded copy, and a folder that cannot be made (a file stands in its place).
   const std::vector<std::uint8_t> junk{1, 2, 3};
-  std::vector<shell::Asset> damaged{{"/Broken.ttf", "font/ttf", junk, 40}, assets[1]};
+  std::vector<shell::Asset> damaged{{"/Broken.ttf", "font/ttf", junk, 40, regular_digest}, assets[1]};
   const auto failed = write_font_files(shell::AssetTable{damaged}, root.string());
   ASSERT_EQ(failed.size(), 1u);
   EXPECT_NE(failed[0].find("the embedded copy is damaged"), std::string::npos);
@@ -122,6 +135,16 @@ TEST_F(FontFiles, NamesWhatItCannotWrite) {
   const auto none = write_font_files(table, blocked.string());
   ASSERT_EQ(none.size(), 2u);
   EXPECT_NE(none[0].find("the folder cannot be made"), std::string::npos);
+}
+
+// The names rest on the digest the build wrote beside each embedded file.
+TEST(EmbeddedFiles, EachCarriesTheSha256OfItsContents) {
+  ASSERT_FALSE(language_files().assets().empty());
+  for (const auto& file : language_files().assets()) {
+    const auto text = language_files().read(file.path);
+    ASSERT_TRUE(text) << file.path;
+    EXPECT_EQ(file.digest, sha256(*text)) << file.path;
+  }
 }
 
 }  // namespace

@@ -15,6 +15,9 @@ struct Asset {
   std::string_view mime;
   std::span<const std::uint8_t> compressed;
   std::size_t size = 0;  // once decompressed
+  // SHA-256 of the file, in hex, worked out when it was embedded: names a version of it
+  // without reading it.
+  std::string_view digest;
 };
 
 struct AssetResponse {
