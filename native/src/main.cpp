@@ -407,6 +407,9 @@ int main(int argc, char** argv) {
   // The embedded pages share one script heap and stay open all day; the subtitle page is
   // updated ten times a second. A tenth over the live size keeps the heap close to it.
   platform_options.script_heap_growth = 0.1;
+  // Fifteen pages start in that heap and then mostly wait: what each compiled while it started
+  // cost some 20 MiB in all, and compiling it held the first page's first paint back.
+  platform_options.script_jit_delay = 4;
   shell::GtkPlatform platform(platform_options);
 
   shell::App app(std::move(config), platform, zarevo::access_table());

@@ -107,8 +107,10 @@ void GtkBackend::start() {
                      g_variant_builder_init(&fonts, G_VARIANT_TYPE("as"));
                      for (const auto& font : self->options.font_files) g_variant_builder_add(&fonts, "s", font.c_str());
                      const auto& growth = self->options.script_heap_growth;
+                     const auto& delay = self->options.script_jit_delay;
                      webkit_web_context_set_web_extensions_initialization_user_data(
-                         c, g_variant_new("(a{ss}asmd)", &agents, &fonts, growth.has_value(), growth.value_or(0)));
+                         c, g_variant_new("(a{ss}asmdmd)", &agents, &fonts, growth.has_value(), growth.value_or(0),
+                                          delay.has_value(), delay.value_or(0)));
                    }),
                    this);
 

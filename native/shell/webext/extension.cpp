@@ -321,21 +321,39 @@ void limit_script_heap_growth(double growth) {
   }
 }
 
+// The engine compiles a function to machine code once it has run some hundreds of times, and
+// keeps that code for each page apart: every page that starts compiles React's rendering, say,
+// for itself, and keeps it while it sits hidden. Counting `delay` times as far leaves the code of
+// the start interpreted, and what keeps running hot (a page in use) is compiled a little later.
+void delay_script_compilation(double delay) {
+  for (const char* name : {"thresholdForJITAfterWarmUp", "thresholdForJITSoon"}) {
+    // Signed counts: the unsigned accessors read them as 0, and 0 compiles everything at once.
+    gint count = 0;
+    if (!jsc_options_get_int(name, &count) || count <= 0 ||
+        !jsc_options_set_int(name, static_cast<gint>(std::min(count * delay, double{G_MAXINT})))) {
+      std::fprintf(stderr, "shell: this JavaScriptCore has no option %s; it compiles scripts as it chooses\n", name);
+    }
+  }
+}
+
 }  // namespace
 
 extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize_with_user_data(WebKitWebExtension* extension,
                                                                                const GVariant* data) {
   g_extension = extension;
   auto* variant = const_cast<GVariant*>(data);
-  if (variant && g_variant_is_of_type(variant, G_VARIANT_TYPE("(a{ss}asmd)"))) {
+  if (variant && g_variant_is_of_type(variant, G_VARIANT_TYPE("(a{ss}asmdmd)"))) {
     GVariantIter* agents = nullptr;
     GVariantIter* fonts = nullptr;
     gboolean limit_growth = FALSE;
     double growth = 0;
-    g_variant_get(variant, "(a{ss}asmd)", &agents, &fonts, &limit_growth, &growth);
+    gboolean delay_compilation = FALSE;
+    double delay = 0;
+    g_variant_get(variant, "(a{ss}asmdmd)", &agents, &fonts, &limit_growth, &growth, &delay_compilation, &delay);
     // Before the process's script engine starts (a script world starts it): a change after
     // that would crash the process.
     if (limit_growth) limit_script_heap_growth(growth);
+    if (delay_compilation) delay_script_compilation(delay);
     const char* key = nullptr;
     const char* value = nullptr;
     while (g_variant_iter_next(agents, "{&s&s}", &key, &value)) g_user_agents.emplace(key, value);

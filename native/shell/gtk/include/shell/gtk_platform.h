@@ -33,6 +33,10 @@ struct GtkPlatformOptions {
   // before it collects again, as a fraction of that (0.1: a tenth); none leaves the engine's
   // own choice, which lets the heaps of long-lived pages grow to several times their size.
   std::optional<double> script_heap_growth;
+  // How many times as often as the engine's default a function must run before a web process
+  // compiles it to machine code; none leaves the engine's own count. Compiled code is kept for
+  // each page apart, and many idle pages each compile what ran only while they started.
+  std::optional<double> script_jit_delay;
 };
 
 struct GtkBackend;  // the backend's state, private to it
