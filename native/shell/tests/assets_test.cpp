@@ -28,9 +28,9 @@ protected:
   std::vector<std::uint8_t> packed_script = pack(script);
   std::vector<std::uint8_t> damaged = {1, 2, 3};
   std::vector<Asset> assets = {
-      {"/index.html", mime_type_for("/index.html"), packed_document, document.size()},
-      {"/assets/main-abc.js", mime_type_for("/assets/main-abc.js"), packed_script, script.size()},
-      {"/broken.css", mime_type_for("/broken.css"), damaged, 10},
+      {"/index.html", mime_type_for("/index.html"), packed_document, document.size(), ""},
+      {"/assets/main-abc.js", mime_type_for("/assets/main-abc.js"), packed_script, script.size(), ""},
+      {"/broken.css", mime_type_for("/broken.css"), damaged, 10, ""},
   };
   AssetTable table{assets};
 };
