@@ -41,6 +41,7 @@
 #include "screen_capture/screen_capture.h"
 #include "shell/app.h"
 #include "shell/gtk_platform.h"
+#include "shell/net.h"
 #include "shell/plugins/app.h"
 #include "shell/plugins/autostart.h"
 #include "shell/plugins/deep_link.h"
@@ -146,16 +147,28 @@ std::vector<ListenerEntry> listener_table(shell::App& app) {
   };
 }
 
-// The web-process extension sits beside the build tree's program, or in the install tree.
-std::string webext_dir() {
+// The program's own libraries, lib/zarevo-didu/ of an install tree (a package's too); none
+// for a build tree, whose program finds them in the build.
+std::optional<fs::path> installed_lib_dir() {
   std::error_code ec;
   const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-  if (!ec) {
-    const fs::path installed = exe.parent_path().parent_path() / "lib" / "zarevo-didu" / "webext";
-    if (fs::exists(installed / "shell-webext.so")) return installed.string();
-  }
+  if (ec) return std::nullopt;
+  fs::path lib = exe.parent_path().parent_path() / "lib" / "zarevo-didu";
+  if (!fs::exists(lib / "webext" / "shell-webext.so")) return std::nullopt;
+  return lib;
+}
+
+// The web-process extension and the network module, each from the program's own tree.
+std::string webext_dir(const std::optional<fs::path>& lib) {
+  if (lib) return (*lib / "webext").string();
   if (fs::exists(fs::path(zarevo::build::kWebextBuildDir) / "shell-webext.so")) return zarevo::build::kWebextBuildDir;
   return zarevo::build::kWebextInstallDir;
+}
+
+std::string net_module_path(const std::optional<fs::path>& lib) {
+  if (lib) return (*lib / "shell-net.so").string();
+  if (fs::exists(zarevo::build::kNetModuleBuildPath)) return zarevo::build::kNetModuleBuildPath;
+  return zarevo::build::kNetModuleInstallPath;
 }
 
 struct Options {
@@ -345,6 +358,8 @@ int main(int argc, char** argv) {
   }
   const StartRole role = hand_over_to_running_copy(argc, argv);
   if (role.handed) return role.code;
+  const auto lib_dir = installed_lib_dir();
+  shell::net::set_module_path(net_module_path(lib_dir));
   // The pages' font as files (app/fonts.h), written while the platform starts; a web process
   // reads them when it starts, which is after the views begin to load, after the join below.
   std::vector<std::string> fonts;
@@ -391,7 +406,7 @@ int main(int argc, char** argv) {
   shell::GtkPlatformOptions platform_options;
   platform_options.local = config.local;
   platform_options.assets = &zarevo::embedded_assets();
-  platform_options.webext_dir = webext_dir();
+  platform_options.webext_dir = webext_dir(lib_dir);
   platform_options.data_dir = (fs::path(g_get_user_data_dir()) / zarevo::kIdentifier).string();
   platform_options.cache_dir = (fs::path(g_get_user_cache_dir()) / zarevo::kIdentifier).string();
   platform_options.automation = options.automation;

@@ -9,8 +9,9 @@ ZAREVO_BUILD_RUN=build/run    # real settings, started by scripts/run
 ZAREVO_BUILD_TEST=build/test  # pointed at the stand-in servers; the tests that need GTK or X
 ZAREVO_BUILD_ASAN=build/asan  # shell core, fake platform and the other unit tests under ASan+UBSan
 ZAREVO_PROGRAM=native/src/zarevo-didu  # the program, inside a build directory
-# What scripts/run builds: the program and the extension its web processes load.
-ZAREVO_RUN_TARGETS=(zarevo-didu shell_webext)
+# What scripts/run builds: the program, the extension its web processes load and its network
+# module.
+ZAREVO_RUN_TARGETS=(zarevo-didu shell_webext shell_net)
 
 # Loopback ports of the stand-in servers. The test build is compiled against the site and
 # update ports; the frame and foreign stand-ins are origins that no permission set grants.

@@ -44,7 +44,7 @@ def build(settings) -> Path:
 def make_package(build: Path, program: Path, version: str, out: Path, key: Path | None) -> Path:
     script = Path(__file__).resolve().parents[2] / "scripts/lib/make-package.sh"
     sign = ["--sign", str(key)] if key else []
-    made = subprocess.run([str(script), *sign, str(program), str(build / "lib/webext/shell-webext.so"), version,
+    made = subprocess.run([str(script), *sign, str(program), str(build / "lib"), version,
                            str(out)], check=True, capture_output=True, text=True, timeout=300)
     return Path(made.stdout.strip())
 
@@ -82,6 +82,7 @@ def install(build, tmp_path) -> Path:
     (tree / "bin").mkdir(parents=True)
     (tree / "lib/zarevo-didu/webext").mkdir(parents=True)
     shutil.copy2(build / "native/src/zarevo-didu", tree / "bin/zarevo-didu")
+    shutil.copy2(build / "lib/shell-net.so", tree / "lib/zarevo-didu/shell-net.so")
     shutil.copy2(build / "lib/webext/shell-webext.so", tree / "lib/zarevo-didu/webext/shell-webext.so")
     (root / "current").symlink_to(f"versions/{CURRENT}")
     root.chmod(0o700)

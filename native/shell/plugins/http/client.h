@@ -1,10 +1,12 @@
 #pragma once
 
-// The blocking HTTP client behind the fetch and updater plugins, on libcurl: one call makes
-// one exchange, following redirects only where the caller agrees. Never reads proxy
-// variables; certificates are always verified.
+// The blocking HTTP client behind the fetch and updater plugins, on libcurl in the network
+// module (net/api.h): one call makes one exchange, following redirects only where the caller
+// agrees. Never reads proxy variables; certificates are always verified.
 
+#include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -75,8 +77,16 @@ std::optional<std::string> header_fault(std::string_view name, std::string_view 
 // Request headers as a page gives them: [[name, value]...] or {name: value}.
 Fault read_headers(const Json& value, Headers& out);
 
-// Case-insensitive.
-bool has_header(const Headers& headers, std::string_view name);
+// Header names compare without case.
+inline bool same_name(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
+inline bool has_header(const Headers& headers, std::string_view name) {
+  return std::any_of(headers.begin(), headers.end(), [&](const auto& h) { return same_name(h.first, name); });
+}
 
 // The methods a page may use; CONNECT and TRACE are not among them.
 bool known_method(std::string_view method);

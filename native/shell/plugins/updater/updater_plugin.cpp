@@ -105,9 +105,16 @@ Outcome read_manifest(const http::ClientResponse& response, const std::string& c
   return {std::move(offer), {}};
 }
 
-// Tries the endpoints in order; the first usable answer counts.
-Outcome check(const std::vector<std::string>& endpoints, const Headers& headers, const ClientLimits& limits,
+// Tries the endpoints in order; the first usable answer counts. Off the event loop: the first
+// address read loads the network module.
+Outcome check(const std::vector<std::string>& filled_endpoints, const Headers& headers, const ClientLimits& limits,
               const std::string& current, const std::string& platform, const std::atomic<bool>& cancelled) {
+  std::vector<std::string> endpoints;
+  for (const std::string& filled : filled_endpoints) {
+    auto url = http::canonical_url(filled);
+    if (!url) return {std::nullopt, "the updater's endpoint is not an http or https address: " + filled};
+    endpoints.push_back(std::move(*url));
+  }
   std::string error = "the updater has no endpoint";
   for (const std::string& endpoint : endpoints) {
     ClientRequest request;
@@ -191,13 +198,7 @@ void Updates::check(Invocation& call, const CommandContext& context) {
   if (const auto it = settings.find("endpoints"); it != settings.end() && it->is_array()) {
     for (const Json& endpoint : *it) {
       if (!endpoint.is_string()) continue;
-      const std::string filled = fill_endpoint(endpoint.get<std::string>(), options_.target, options_.arch, current);
-      const auto url = http::canonical_url(filled);
-      if (!url) {
-        call.reject("the updater's endpoint is not an http or https address: " + filled);
-        return;
-      }
-      endpoints.push_back(*url);
+      endpoints.push_back(fill_endpoint(endpoint.get<std::string>(), options_.target, options_.arch, current));
     }
   }
   if (endpoints.empty()) {
