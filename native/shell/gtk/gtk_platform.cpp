@@ -163,8 +163,11 @@ void GtkBackend::on_system_theme_changed() {
 void GtkBackend::apply_app_theme() {
   GtkSettings* settings = gtk_settings_get_default();
   if (!settings) return;
-  const Theme theme = app_theme.value_or(system_theme->current());
-  g_object_set(settings, "gtk-application-prefer-dark-theme", theme == Theme::Dark, nullptr);
+  const gboolean dark = app_theme.value_or(system_theme->current()) == Theme::Dark;
+  // Each set reloads the theme's style sheets, the same value too: some 15 ms of every start.
+  gboolean now = FALSE;
+  g_object_get(settings, "gtk-application-prefer-dark-theme", &now, nullptr);
+  if (now != dark) g_object_set(settings, "gtk-application-prefer-dark-theme", dark, nullptr);
 }
 
 void GtkBackend::load_icons() {
