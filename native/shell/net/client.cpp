@@ -4,7 +4,6 @@
 #include <curl/curl.h>
 
 #include <algorithm>
-#include <mutex>
 
 #include "module.h"
 #include "shell/origin.h"
@@ -22,13 +21,6 @@ std::string_view trim(std::string_view text) {
   while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r' || text.back() == '\n'))
     text.remove_suffix(1);
   return text;
-}
-
-bool global_init() {
-  static std::once_flag once;
-  static CURLcode result = CURLE_OK;
-  std::call_once(once, [] { result = curl_global_init(CURL_GLOBAL_DEFAULT); });
-  return result == CURLE_OK;
 }
 
 // What one hop of the exchange received.
@@ -177,7 +169,7 @@ std::string failure(CURLcode code, const char* detail, const std::string& url) {
 
 ClientResult perform(ClientRequest request, const ClientLimits& limits, const RedirectCheck& may_follow,
                      const std::atomic<bool>& cancelled, BodySink* sink) {
-  if (!global_init()) return {std::nullopt, "the HTTP client cannot start"};
+  if (!curl_ready()) return {std::nullopt, "the HTTP client cannot start"};
   Easy easy;
   if (!easy.handle) return {std::nullopt, "the HTTP client cannot start"};
   CURL* h = easy.handle;

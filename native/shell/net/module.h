@@ -6,6 +6,9 @@
 
 namespace shell::net {
 
+// libcurl's one set-up of the process, made by the first exchange of any thread.
+bool curl_ready();
+
 http::ClientResult perform(http::ClientRequest request, const http::ClientLimits& limits,
                            const http::RedirectCheck& may_follow, const std::atomic<bool>& cancelled,
                            http::BodySink* sink);

@@ -6,19 +6,10 @@
 
 #include <curl/curl.h>
 
-#include <mutex>
-
 #include "module.h"
 
 namespace shell::net {
 namespace {
-
-bool global_init() {
-  static std::once_flag once;
-  static CURLcode result = CURLE_OK;
-  std::call_once(once, [] { result = curl_global_init(CURL_GLOBAL_DEFAULT); });
-  return result == CURLE_OK;
-}
 
 std::size_t discard(char*, std::size_t size, std::size_t count, void*) {
   return size * count;
@@ -37,7 +28,7 @@ struct Easy {
 
 std::optional<long> post(const std::string& url, std::string_view content_type, std::string_view body,
                          std::chrono::milliseconds timeout) {
-  if (!global_init()) return std::nullopt;
+  if (!curl_ready()) return std::nullopt;
   // One handle per request: a handle must not be used by two threads at once.
   Easy easy;
   if (!easy.handle) return std::nullopt;
