@@ -93,6 +93,31 @@ ${assetSections.join('\n')}
 `;
 }
 
+/**
+ * Each language's texts as one string handed to JSON.parse instead of an object literal: the
+ * web process reads a long string far faster than thousands of properties, before every page
+ * can start, and the texts come out the same.
+ */
+function textsAsJson(): PluginOption {
+  const prefix = '\0texts:';
+  return {
+    name: 'texts-as-json',
+    enforce: 'pre',
+    resolveId(source, importer) {
+      if (!importer || !/\/langs\/[a-z]+\.json$/.test(source)) return null;
+      // An id without ".json", so that Vite's own JSON transform leaves it alone.
+      return prefix + join(dirname(importer), source.slice(0, -'.json'.length));
+    },
+    load(id) {
+      if (!id.startsWith(prefix)) return null;
+      const file = `${id.slice(prefix.length)}.json`;
+      this.addWatchFile(file);
+      const text = JSON.stringify(JSON.parse(readFileSync(file, 'utf8')));
+      return `export default JSON.parse(${JSON.stringify(text)});`;
+    },
+  };
+}
+
 /** Writes the notices pages from the packages that actually ended up in the bundle. */
 function noticesPages(): PluginOption {
   let bundled: Dependency[] = [];
@@ -139,7 +164,7 @@ export const SCRIPT_OUTPUT = {
 
 export default defineConfig({
   base: '/',
-  plugins: [react(), noticesPages()],
+  plugins: [textsAsJson(), react(), noticesPages()],
   define: {
     // The reporter's own logging is compiled out: it is never turned on.
     __SENTRY_DEBUG__: 'false',

@@ -5,7 +5,7 @@ import './widgets/widgets.css';
 import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
 import { PageRoot } from './PageRoot';
-import { initErrorReporter } from './platform/errorReporter';
+import { initErrorReporterAfterFirstPaint } from './platform/errorReporter';
 import { createTexts } from './platform/i18n';
 import './styles.css';
 
@@ -15,7 +15,7 @@ if (!container) {
 }
 
 const texts = createTexts();
-initErrorReporter();
+initErrorReporterAfterFirstPaint();
 
 createRoot(container).render(
   <StrictMode>

@@ -1,7 +1,7 @@
 import * as Sentry from '@sentry/browser';
-import { afterEach, describe, expect, it } from 'vitest';
+import { afterEach, describe, expect, it, vi } from 'vitest';
 import { installShellMock, type ShellMock } from '../shell/testing';
-import { initErrorReporter } from './errorReporter';
+import { initErrorReporter, initErrorReporterAfterFirstPaint } from './errorReporter';
 
 const SERVER = 'https://updates.zarevo.test';
 
@@ -129,5 +129,80 @@ describe('page error reporter', () => {
         (e) => (e.payload.exception as { values: { value: string }[] }).values[0].value,
       ),
     ).toEqual(['kept']);
+  });
+});
+
+/** Paint timing as a page sees it: one observer, handed the paint entries when told. */
+class PaintObserver {
+  static current: PaintObserver | undefined;
+  constructor(
+    private readonly callback: (list: { getEntriesByName(name: string): unknown[] }) => void,
+  ) {
+    PaintObserver.current = this;
+  }
+  observe() {}
+  disconnect() {
+    PaintObserver.current = undefined;
+  }
+  paint(name: string) {
+    this.callback({ getEntriesByName: (wanted) => (wanted === name ? [{ name }] : []) });
+  }
+}
+
+const early = (error: Error): [string, () => void] => [
+  'an uncaught error',
+  () => dispatchEvent(new ErrorEvent('error', { error, message: error.message })),
+];
+
+const earlyRejection = (reason: Error): [string, () => void] => [
+  'an unhandled rejection',
+  () => dispatchEvent(Object.assign(new Event('unhandledrejection'), { reason })),
+];
+
+const values = (posted: Posted[]) =>
+  events(posted).map((e) => {
+    const exception = e.payload.exception as {
+      values: { value: string; mechanism: { handled: boolean } }[];
+    };
+    return exception.values.map((v) => [v.value, v.mechanism.handled]);
+  });
+
+describe('page error reporter started after the first paint', () => {
+  it.each([early(new Error('before the paint')), earlyRejection(new Error('before the paint'))])(
+    'holds %s back until the page has painted, then reports it as uncaught',
+    async (_, happen) => {
+      vi.stubGlobal('PerformanceObserver', PaintObserver);
+      const shell = installShellMock();
+      const posted = nativeHttp(shell, () => ({ status: 200 }));
+      initErrorReporterAfterFirstPaint(60_000);
+      happen();
+      PaintObserver.current?.paint('first-paint');
+      await new Promise((resolve) => setTimeout(resolve, 10));
+      expect(shell.invokes.some((i) => i.cmd === 'plugin:http|fetch')).toBe(false);
+
+      PaintObserver.current?.paint('first-contentful-paint');
+      await new Promise((resolve) => setTimeout(resolve, 10));
+      await Sentry.flush(2000);
+      expect(values(posted)).toEqual([[['before the paint', false]]]);
+      expect(PaintObserver.current).toBeUndefined();
+    },
+  );
+
+  it('starts in a page that never paints once its wait is over', async () => {
+    vi.stubGlobal('PerformanceObserver', undefined);
+    const shell = installShellMock();
+    const posted = nativeHttp(shell, () => ({ status: 200 }));
+    initErrorReporterAfterFirstPaint(0);
+    const [, happen] = early(new Error('in a hidden window'));
+    happen();
+    await new Promise((resolve) => setTimeout(resolve, 10));
+    await Sentry.flush(2000);
+    expect(values(posted)).toEqual([[['in a hidden window', false]]]);
+
+    // Started: a later error goes through the reporter's own handler, once.
+    const later = new Error('later');
+    globalThis.onerror?.(later.message, 'https://page.test/main.js', 1, 1, later);
+    await Sentry.flush(2000);
+    expect(values(posted)).toEqual([[['in a hidden window', false]], [['later', false]]]);
   });
 });

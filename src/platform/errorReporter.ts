@@ -88,3 +88,46 @@ export function initErrorReporter(): void {
   scope.setClient(client);
   client.init();
 }
+
+/** How long a page that draws nothing (a hidden window) waits before its reporter starts. */
+export const UNPAINTED_START_MS = 1000;
+
+/**
+ * Starts the reporter once the page's first frame with content is drawn (its set-up took that
+ * frame some 8 ms), or after `unpaintedMs` in a page that draws nothing. An error or rejection
+ * nothing caught before then is kept and handed, once it runs, to the same handlers that take
+ * every later one.
+ */
+export function initErrorReporterAfterFirstPaint(unpaintedMs = UNPAINTED_START_MS): void {
+  const early: Event[] = [];
+  const keep = (event: Event) => early.push(event);
+  addEventListener('error', keep);
+  addEventListener('unhandledrejection', keep);
+  let started = false;
+  const start = () => {
+    if (started) return;
+    started = true;
+    clearTimeout(timer);
+    painted?.disconnect();
+    removeEventListener('error', keep);
+    removeEventListener('unhandledrejection', keep);
+    initErrorReporter();
+    for (const event of early) {
+      if (event instanceof ErrorEvent) {
+        // Whatever was thrown, as the browser hands it over.
+        const thrown = event.error as Error | undefined;
+        window.onerror?.(event.message, event.filename, event.lineno, event.colno, thrown);
+      } else {
+        window.onunhandledrejection?.call(window, event as PromiseRejectionEvent);
+      }
+    }
+  };
+  const timer = setTimeout(start, unpaintedMs);
+  const painted =
+    typeof PerformanceObserver === 'function'
+      ? new PerformanceObserver((list) => {
+          if (list.getEntriesByName('first-contentful-paint').length > 0) setTimeout(start);
+        })
+      : undefined;
+  painted?.observe({ type: 'paint', buffered: true });
+}
