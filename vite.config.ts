@@ -1,7 +1,7 @@
 import react from '@vitejs/plugin-react';
 import { readFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
-import { dirname, join } from 'node:path';
+import { dirname, join, resolve as resolvePath } from 'node:path';
 import license, { type Dependency } from 'rollup-plugin-license';
 import { defineConfig, type BuildOptions, type PluginOption } from 'vite';
 import { version } from './package.json';
@@ -106,7 +106,7 @@ function textsAsJson(): PluginOption {
     resolveId(source, importer) {
       if (!importer || !/\/langs\/[a-z]+\.json$/.test(source)) return null;
       // An id without ".json", so that Vite's own JSON transform leaves it alone.
-      return prefix + join(dirname(importer), source.slice(0, -'.json'.length));
+      return prefix + resolvePath(dirname(importer), source.slice(0, -'.json'.length));
     },
     load(id) {
       if (!id.startsWith(prefix)) return null;

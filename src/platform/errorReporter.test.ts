@@ -193,6 +193,8 @@ describe('page error reporter started after the first paint', () => {
     const shell = installShellMock();
     const posted = nativeHttp(shell, () => ({ status: 200 }));
     initErrorReporterAfterFirstPaint(0);
+    // An error event that carries no error (as a failed load's would) is no report.
+    dispatchEvent(new Event('error'));
     const [, happen] = early(new Error('in a hidden window'));
     happen();
     await new Promise((resolve) => setTimeout(resolve, 10));

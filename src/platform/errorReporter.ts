@@ -113,12 +113,12 @@ export function initErrorReporterAfterFirstPaint(unpaintedMs = UNPAINTED_START_M
     removeEventListener('unhandledrejection', keep);
     initErrorReporter();
     for (const event of early) {
-      if (event instanceof ErrorEvent) {
+      if (event.type === 'unhandledrejection') {
+        window.onunhandledrejection?.call(window, event as PromiseRejectionEvent);
+      } else if (event instanceof ErrorEvent) {
         // Whatever was thrown, as the browser hands it over.
         const thrown = event.error as Error | undefined;
         window.onerror?.(event.message, event.filename, event.lineno, event.colno, thrown);
-      } else {
-        window.onunhandledrejection?.call(window, event as PromiseRejectionEvent);
       }
     }
   };
@@ -126,7 +126,7 @@ export function initErrorReporterAfterFirstPaint(unpaintedMs = UNPAINTED_START_M
   const painted =
     typeof PerformanceObserver === 'function'
       ? new PerformanceObserver((list) => {
-          if (list.getEntriesByName('first-contentful-paint').length > 0) setTimeout(start);
+          if (list.getEntriesByName('first-contentful-paint').length > 0) start();
         })
       : undefined;
   painted?.observe({ type: 'paint', buffered: true });
