@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Makes an update package from a build: the install tree (bin/zarevo-didu, its network
-# module and its web extension, from the build's lib/ folder), packed as <out>/zarevo-didu-<version>.tar.gz, and with --sign its minisign
-# signature beside it, whose trusted comment names the version as the updater requires.
+# module and its web extension, from the build's lib/ folder), packed as
+# <out>/zarevo-didu-<version>.tar.gz, and with --sign its minisign signature beside it, whose
+# trusted comment names the version as the updater requires.
 #
 #   scripts/lib/make-package.sh [--sign SECRET_KEY] PROGRAM BUILD_LIB_DIR VERSION OUT_DIR
 #

@@ -90,7 +90,7 @@ export function initErrorReporter(): void {
 }
 
 /** How long a page that draws nothing (a hidden window) waits before its reporter starts. */
-export const UNPAINTED_START_MS = 1000;
+const UNPAINTED_START_MS = 1000;
 
 /**
  * Starts the reporter once the page's first frame with content is drawn (its set-up took that

@@ -46,10 +46,11 @@ std::optional<std::string> canonical_url(std::string_view url) {
   const auto scheme = part(handle.get(), CURLUPART_SCHEME);
   const auto host = part(handle.get(), CURLUPART_HOST);
   if (!scheme || !host || host->empty()) return std::nullopt;
-  if (lower(*scheme) != "http" && lower(*scheme) != "https") return std::nullopt;
+  const std::string scheme_name = lower(*scheme);
+  if (scheme_name != "http" && scheme_name != "https") return std::nullopt;
   // "https://allowed.host@elsewhere/" must never pass for the allowed host.
   if (part(handle.get(), CURLUPART_USER) || part(handle.get(), CURLUPART_PASSWORD)) return std::nullopt;
-  if (curl_url_set(handle.get(), CURLUPART_SCHEME, lower(*scheme).c_str(), 0) != CURLUE_OK ||
+  if (curl_url_set(handle.get(), CURLUPART_SCHEME, scheme_name.c_str(), 0) != CURLUE_OK ||
       curl_url_set(handle.get(), CURLUPART_HOST, lower(*host).c_str(), 0) != CURLUE_OK ||
       curl_url_set(handle.get(), CURLUPART_FRAGMENT, nullptr, 0) != CURLUE_OK) {
     return std::nullopt;

@@ -2,6 +2,7 @@
 // a reason and no table, never a crash.
 
 #include <dlfcn.h>
+#include <gmodule.h>
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -26,6 +27,19 @@ TEST(NetModule, TheBuildsModuleGivesItsTable) {
   ASSERT_NE(loaded.api, nullptr) << loaded.error;
   EXPECT_EQ(loaded.error, "");
   EXPECT_EQ(loaded.api->canonical_url("HTTPS://Update.Example.TEST:443/a/../b#top"), "https://update.example.test/b");
+}
+
+// A program of another build asks with another version and gets no table to misread.
+TEST(NetModule, ItsEntryAnswersOnlyItsOwnVersion) {
+  GModule* handle = g_module_open(SHELL_NET_MODULE_PATH, G_MODULE_BIND_LOCAL);
+  ASSERT_NE(handle, nullptr) << g_module_error();
+  gpointer symbol = nullptr;
+  ASSERT_TRUE(g_module_symbol(handle, kEntry, &symbol));
+  const auto entry = reinterpret_cast<Entry>(symbol);
+  EXPECT_NE(entry(kVersion), nullptr);
+  EXPECT_EQ(entry(kVersion + 1), nullptr);
+  EXPECT_EQ(entry(kVersion - 1), nullptr);
+  g_module_close(handle);
 }
 
 TEST(NetModule, AnythingElseIsRefusedWithItsReason) {
