@@ -36,13 +36,14 @@ class TestDesktop:
             assert png_size(d.screenshot(tmp_path / "screen.png")) == (1280, 720)
             pids = [d.xvfb.pid, d.bus.pid, d.wm.pid]
             socket = f"/tmp/.X11-unix/X{d.display[1:]}"
-            assert os.path.exists(socket)
+            ours = os.stat(socket).st_ino
         finally:
             d.stop()
+        # Its server, bus and window manager are gone, and its socket with them; a runner beside
+        # this one may take the freed number at once, so a socket there now is another server's.
         assert [p for p in pids if alive(p)] == []
-        assert not os.path.exists(socket)
+        assert not os.path.exists(socket) or os.stat(socket).st_ino != ours
         assert not d.runtime.exists()
-        assert d.run("xdotool", "getdisplaygeometry").returncode != 0
 
     def test_two_desktops_take_different_displays(self, tmp_path):
         with Desktop(tmp_path / "a", window_manager=False) as a, Desktop(tmp_path / "b", window_manager=False) as b:
